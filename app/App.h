@@ -1,0 +1,62 @@
+// The one global App: the long-lived subsystems in their fixed order, start-up and the frame's steps.
+// Every subsystem reaches the others through `App`; main (app/main.cpp) runs the loop.
+#pragma once
+
+#include <cstdint>
+
+#include <LinearMath/btQuickprof.h>
+
+#include "app/FrameTiming.h"
+
+// The application object. Built before main runs and destroyed after exit() in the reverse order of
+// the members below, so their order is part of the contract: later members may rely on earlier ones.
+// Everything here is touched from the main thread only.
+class AppState {
+public:
+    AppState();
+
+    uint32_t videoFlags;    // SDL video-mode flags: 0x17 (hw surface, OpenGL, async blit, resizable) [+ full screen]
+    int32_t videoWidth;     // window width asked for at start-up, pixels
+    int32_t videoHeight;    // window height asked for at start-up, pixels
+    int32_t videoBpp;       // bits per pixel asked for; 0 takes the display's depth
+    float mouseDivisor;     // mouse motion in pixels is divided by this before it steers
+
+    bool pictureShown;      // a full-window picture replaces the game frame
+    uint32_t nowTicks;      // SDL_GetTicks() at the top of this loop iteration, milliseconds
+    int32_t fps;            // iterations counted in the last whole second
+
+    btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
+
+    bool freeCamera;        // false: the camera rides in the craft; true: it flies free
+};
+
+extern AppState App;
+
+// Start-up: log, SDL, the full-screen question, the window, the fixed GL state, the random seed.
+// Ends the program with code 1 on a failure it cannot go on from.
+void StartUp();
+
+// Sets the GL attributes and opens the video mode. Sizes in pixels. False when SDL gives no surface.
+bool InitVideo(int width, int height, int bpp, unsigned flags);
+
+// The fixed OpenGL state: depth test, smooth shading, light 0, the front material. Always true.
+bool InitGL();
+
+// Loads every subsystem and data file. False (after its own message) only when the game cannot be
+// played: no physics world or no game objects. Missing textures, meshes, sounds and fonts are
+// logged by their loaders and the game goes on. The arguments are accepted and ignored.
+bool InitializeApp(int argc, char** argv);
+
+// Drains SDL's event queue: a quit request sets `quit` (the iteration still runs to its end), a
+// resize reopens the video mode at the new size, every other event goes to the input dispatcher.
+void PollEvents(bool& quit);
+
+// One game frame: clear, backdrop, lights, objects and particles, one physics sub-step, the HUD.
+void DrawFrame();
+
+// After the frame: objects update, the camera sets next frame's projection, and the end check.
+void EndFrame();
+
+// Closes the log, shuts SDL down and exits with `code` (0 for an ordinary end, 1 for a failure).
+// Never returns; the global objects are destroyed by exit().
+[[noreturn]] void QuitApp(int code);

@@ -1,0 +1,175 @@
+// The real binary's start and stop: the question, the window, the paced loop, quitting, failures.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "tests/support/Game.h"
+
+namespace {
+const char* const kClosingLine = "\n-- Closing Log...\n";
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+} // namespace
+
+// Any answer but y/Y, end of input included, opens a 1024 x 768 window captioned "Skyvane".
+class AnswerOpensWindow : public testing::TestWithParam<std::string> {};
+
+TEST_P(AnswerOpensWindow, AndAWindowCloseEndsWithCodeZero)
+{
+    GameRun run;
+    ASSERT_TRUE(run.Start(GetParam()));
+    XWindowId window = run.WaitForWindow();
+    ASSERT_NE(window, 0u) << run.game.Output();
+    int width = 0, height = 0;
+    ASSERT_TRUE(run.x.WindowSize(window, width, height));
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    EXPECT_NE(run.game.Output().find("Do you want to run in fullscreen? (y/n):  "), std::string::npos);
+
+    run.x.CloseWindow(window);
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(EndsWith(run.Log(), kClosingLine)) << run.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerOpensWindow,
+                         testing::Values("n\n", "N\n", "\n", "", "x", "no thanks\n", std::string("\0", 1)));
+
+TEST(Startup, YesOpensFullScreen)
+{
+    for (const char* answer : {"y\n", "Y"}) {
+        GameRun run;
+        ASSERT_TRUE(run.Start(answer));
+        XWindowId window = run.WaitForWindow();
+        ASSERT_NE(window, 0u) << run.game.Output();
+        // Xvfb has no mode switching, so SDL keeps the 1024 x 768 mode; the log shows the context.
+        EXPECT_TRUE(Process::WaitFor(10, [&] { return run.Log().find("Using: ") != std::string::npos; }));
+        run.game.Signal(SIGTERM);
+        int code = -1;
+        ASSERT_TRUE(run.Wait(20, code));
+        EXPECT_EQ(code, 0) << answer;
+    }
+}
+
+TEST(Startup, LogBeginsWithItsHeaderAndTheGlVersion)
+{
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_NE(run.WaitForWindow(), 0u);
+    run.game.Signal(SIGINT);   // SDL turns it into a quit event
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code));
+    EXPECT_EQ(code, 0);
+    const std::string log = run.Log();
+    EXPECT_EQ(log.rfind("Skyvane V$Date: 2007-04-15 15:02:26 -0400 (Sun, 15 Apr 2007) $ \n\n-- Log Init...\n\n"
+                        "Using: ", 0), 0u) << log;
+    EXPECT_TRUE(EndsWith(log, kClosingLine));
+}
+
+TEST(Startup, NoDisplayExitsWithOneAndSdlsMessage)
+{
+    TempDir dir;
+    Process game;
+    ProcessOptions options;
+    options.workingDir = dir.Path();
+    options.unset = {"DISPLAY"};
+    options.environment = {"SDL_AUDIODRIVER=dummy"};
+    options.input = "n\n";
+    ASSERT_TRUE(game.Start({SKYVANE_BINARY}, options));
+    int code = -1;
+    ASSERT_TRUE(game.Wait(20, code));
+    EXPECT_EQ(code, 1);
+    // Without X, SDL either finds no video driver at all or falls back to one without OpenGL.
+    const std::string log = ReadFile(dir.File("log.txt"));
+    const bool noSdl = log.find("Couldn't initialize SDL: ") != std::string::npos;
+    const bool noWindow = log.find("Unable to create OGL Window: ") != std::string::npos;
+    EXPECT_TRUE(noSdl || noWindow) << log;
+    EXPECT_TRUE(EndsWith(log, kClosingLine));
+    EXPECT_NE(game.Output().find(noSdl ? "Couldn't initialize SDL: " : "Unable to create OGL Window: "),
+              std::string::npos);
+}
+
+TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
+{
+    GameRun run(false);
+    ASSERT_EQ(chmod(run.dir.Path().c_str(), 0555), 0);
+    ProcessOptions options;
+    options.dropRoot = true;   // root could write there anyway
+    ASSERT_TRUE(run.Start("n\n", options));
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code));
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(run.game.Errors().find("Can't init Logfile!\n: Permission denied"), std::string::npos)
+        << run.game.Errors();
+    EXPECT_EQ(run.x.WaitForWindow("Skyvane", 0.5), 0u);
+}
+
+TEST(Startup, LoopIsPacedAndSleeps)
+{
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_NE(run.WaitForWindow(), 0u);
+    long first = 0;
+    double ignored = 0;
+    ASSERT_TRUE(Process::WaitFor(10, [&] { return run.Swaps(first, ignored) && first > 0; }));
+
+    auto cpuSeconds = [&] {
+        std::ifstream stat("/proc/" + std::to_string(run.game.Pid()) + "/stat");
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int i = 1; i <= 15 && stat >> field; ++i) {
+            if (i == 14) utime = std::stol(field);
+            if (i == 15) stime = std::stol(field);
+        }
+        return static_cast<double>(utime + stime) / sysconf(_SC_CLK_TCK);
+    };
+    const double cpuBefore = cpuSeconds();
+    const double wallBefore = NowSeconds();
+    SleepSeconds(3);
+    const double cpuUsed = cpuSeconds() - cpuBefore;
+    const double wall = NowSeconds() - wallBefore;
+
+    long swaps = 0;
+    double seconds = 0;
+    ASSERT_TRUE(run.Swaps(swaps, seconds));
+    ASSERT_GT(seconds, 2.0);
+    const double rate = (swaps - 1) / seconds;
+    EXPECT_LE(rate, 62.5 * 1.02) << swaps << " swaps in " << seconds << " s";
+    EXPECT_GE(rate, 10.0);
+    EXPECT_LT(cpuUsed / wall, 0.6) << "the idle loop should sleep, not spin";
+
+    run.game.Signal(SIGTERM);
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code));
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Startup, ResizeKeepsRunning)
+{
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    XWindowId window = run.WaitForWindow();
+    ASSERT_NE(window, 0u);
+    run.x.ResizeWindow(window, 800, 600);
+    int width = 0, height = 0;
+    EXPECT_TRUE(Process::WaitFor(10, [&] {
+        return run.x.WindowSize(window, width, height) && width == 800 && height == 600;
+    }));
+    long before = 0, after = 0;
+    double seconds = 0;
+    run.Swaps(before, seconds);
+    SleepSeconds(1);
+    ASSERT_TRUE(run.Swaps(after, seconds));
+    EXPECT_GT(after, before + 20) << "the loop stopped after the resize";
+    EXPECT_TRUE(run.game.Running());
+    run.x.CloseWindow(window);
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code));
+    EXPECT_EQ(code, 0);
+}

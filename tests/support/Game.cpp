@@ -1,0 +1,52 @@
+// The real game binary, run for end-to-end tests.
+#include "tests/support/Game.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+
+std::string GeneratedDataDir()
+{
+    std::string run = SKYVANE_RUN_DIR;
+    return std::filesystem::exists(run + "/actors") ? run : "";
+}
+
+GameRun::GameRun(bool withData)
+{
+    if (withData && !GeneratedDataDir().empty()) {
+        for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
+            if (std::filesystem::exists(GeneratedDataDir() + "/" + folder))
+                CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder));
+    }
+}
+
+bool GameRun::Start(const std::string& answer, const ProcessOptions& extra)
+{
+    if (!x.Start())
+        return false;
+    ProcessOptions options = extra;
+    options.workingDir = dir.Path();
+    options.input = answer;
+    options.environment.push_back(x.DisplayEnv());
+    options.environment.push_back("SDL_AUDIODRIVER=dummy");
+    options.environment.push_back(std::string("LD_PRELOAD=") + SKYVANE_SWAPCOUNT);
+    options.environment.push_back("SKYVANE_SWAPCOUNT_FILE=" + dir.File("swaps.txt"));
+    return game.Start({SKYVANE_BINARY}, options);
+}
+
+XWindowId GameRun::WaitForWindow(double seconds)
+{
+    return x.WaitForWindow("Skyvane", seconds);
+}
+
+bool GameRun::Swaps(long& count, double& seconds) const
+{
+    double first = 0, last = 0;
+    count = 0;
+    std::string text = ReadFile(dir.File("swaps.txt"));
+    if (std::sscanf(text.c_str(), "%ld %lf %lf", &count, &first, &last) != 3)
+        return false;
+    seconds = last - first;
+    return true;
+}

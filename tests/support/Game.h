@@ -1,0 +1,34 @@
+// The real game binary for end-to-end tests: a run folder of its own, started in a private X server.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XServer.h"
+
+// A game run: copies the generated data (when it exists) into a scratch run folder, starts a private
+// X server, and launches the game there with SDL's dummy audio driver. The swap-counting preload
+// records every loop iteration in swaps.txt of the run folder.
+class GameRun {
+public:
+    // `withData` false leaves the run folder empty (the game then goes on without its data).
+    explicit GameRun(bool withData = true);
+
+    // Starts the game with `answer` on standard input (the full-screen question).
+    bool Start(const std::string& answer = "n\n", const ProcessOptions& extra = {});
+    XWindowId WaitForWindow(double seconds = 20);   // the "Skyvane" window, 0 when it never appears
+    bool Wait(double seconds, int& exitCode) { return game.Wait(seconds, exitCode); }
+    std::string Log() const { return ReadFile(dir.File("log.txt")); }
+
+    // The swap counter: iterations so far and the seconds between the first and the last.
+    bool Swaps(long& count, double& seconds) const;
+
+    TempDir dir;       // the run folder (working directory of the game)
+    XServer x;
+    Process game;
+};
+
+// The generated data set of the build, or empty when it has not been generated.
+std::string GeneratedDataDir();
