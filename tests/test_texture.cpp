@@ -191,7 +191,7 @@ std::vector<ErrorCase> ErrorCases()
         {"11 header bytes", raw.substr(0, 11), "Could not read file header", "ERROR"},
         {"ID length 1", WithByte(raw, 0, 1), typeError, "Invalid Image"},
         {"colour map present", WithByte(raw, 1, 1), typeError, "Invalid Image"},
-        {"colour-map specification", WithByte(raw, 5, 8), typeError, "Invalid Image"},
+        {"colour-map length", WithByte(raw, 5, 8), typeError, "Invalid Image"},
         {"X origin", WithByte(raw, 8, 1), typeError, "Invalid Image"},
         {"Y origin high byte", WithByte(rle, 11, 1), typeError, "Invalid Image"},
         {"type 1", WithByte(raw, 2, 1), typeError, "Invalid Image"},
