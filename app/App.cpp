@@ -11,6 +11,7 @@
 #include <SDL/SDL.h>
 
 #include "app/Log.h"
+#include "app/Screens.h"
 
 AppState App;
 
@@ -36,7 +37,7 @@ bool AskFullScreen()
 
 AppState::AppState()
     : videoFlags(0), videoWidth(0), videoHeight(0), videoBpp(0), mouseDivisor(5.0f),
-      pictureShown(false), nowTicks(0), fps(0), freeCamera(false)
+      pictureShown(true), nowTicks(0), fps(0), freeCamera(false)
 {
 }
 
@@ -124,6 +125,9 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         Log("InitializeApp: failed to init font class\n");
     else
         App.appFont.SetColor(1.0f, 1.0f, 1.0f);
+
+    for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
+        App.textures.Load(picture);
     return true;
 }
 
@@ -144,6 +148,15 @@ void PollEvents(bool& quit)
             }
             glMatrixMode(GL_PROJECTION);
             glViewport(0, 0, event.resize.w, event.resize.h);
+            break;
+        case SDL_KEYDOWN:
+            // The picture keys: Escape ends the game from any picture, Space leaves the intro.
+            if (App.pictureShown) {
+                if (event.key.keysym.sym == SDLK_ESCAPE)
+                    QuitApp(0);
+                if (event.key.keysym.sym == SDLK_SPACE)
+                    App.pictureShown = false;
+            }
             break;
         default:
             break;

@@ -24,7 +24,7 @@ public:
     float mouseDivisor;     // mouse motion in pixels is divided by this before it steers
     CFont appFont;          // general text font, size 10, white; built by InitializeApp
 
-    bool pictureShown;      // a full-window picture replaces the game frame
+    bool pictureShown;      // a full-window picture replaces the game frame; true at start: the intro
     uint32_t nowTicks;      // SDL_GetTicks() at the top of this loop iteration, milliseconds
     int32_t fps;            // iterations counted in the last whole second
 
