@@ -62,7 +62,7 @@ namespace {
 ContactRecorder* recording = nullptr;
 }
 
-ContactRecorder::ContactRecorder(PhysicsMgr& physics) : physics(physics)
+ContactRecorder::ContactRecorder(PhysicsMgr& physics) : physics(physics), previous(recording)
 {
     recording = this;
     physics.SetContactHandler(Record);
@@ -71,7 +71,7 @@ ContactRecorder::ContactRecorder(PhysicsMgr& physics) : physics(physics)
 ContactRecorder::~ContactRecorder()
 {
     physics.SetContactHandler(nullptr);
-    recording = nullptr;
+    recording = previous;
 }
 
 Shot* ContactRecorder::Keep(std::unique_ptr<Shot> shot)

@@ -53,8 +53,8 @@ struct SeenContact {
 };
 
 // Records every handler call of `physics`'s walk, then runs HandleContact; a shot that the handler
-// took out of the world is destroyed right away, as its emitter does in the game. One recorder at
-// a time; it restores the handler when it goes.
+// took out of the world is destroyed right away, as its emitter does in the game. Recorders nest:
+// the newest one records, and each restores the handler and the recorder before it when it goes.
 class ContactRecorder {
 public:
     explicit ContactRecorder(PhysicsMgr& physics);
@@ -71,6 +71,7 @@ public:
 private:
     static void Record(CollisionRecord* first, CollisionRecord* second);
     PhysicsMgr& physics;
+    ContactRecorder* previous;
 };
 
 // Fires `shot` into `physics`: adds it and gives its body `velocity` (units per second).
