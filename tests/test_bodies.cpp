@@ -141,9 +141,6 @@ TEST(BodyRecipe, EveryBodyGetsTheRecipesValues)
             btTransform start;
             start.setIdentity();
             nodeId = 7;
-            body = BuildBody(&obj, BuildMeshShape(nullptr), start, obj.mass, obj.mass, nodeId, true);
-            // A real hull: rebuild with a box mesh so the inertia has something to measure.
-            ReleaseBody(body);
             MeshSpec3ds spec = BoxMesh("part", btVector3(-1, -2, -3), btVector3(1, 2, 3));
             Lib3dsMesh* mesh = NewMesh(spec);
             body = BuildBody(&obj, BuildMeshShape(mesh), start, obj.mass, obj.mass, nodeId, true);
@@ -297,6 +294,10 @@ TEST(BuildBodies, ChildrenAreBuiltBeforeTheirParent)
         EXPECT_EQ(t.getRotation(), btQuaternion::getIdentity());
         EXPECT_EQ(static_cast<CollisionRecord*>(obj.BodyForNode(id)->getUserPointer())->nodeId, id);
         EXPECT_NEAR(obj.BodyForNode(id)->getInvMass(), 0.5, 1e-6);
+        btVector3 inertia(0, 0, 0);
+        obj.BodyForNode(id)->getCollisionShape()->calculateLocalInertia(2, inertia);
+        EXPECT_NEAR(obj.BodyForNode(id)->getInvInertiaDiagLocal().x(), 1 / inertia.x(), 1e-3);
+        EXPECT_EQ(obj.BodyForNode(id)->getActivationState(), DISABLE_DEACTIVATION);
     }
     // The hull sits where the mesh's own coordinates put it, moved with its body.
     btVector3 lo, hi;
