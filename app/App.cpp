@@ -124,6 +124,10 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         Log("InitializeApp: failed to init font class\n");
     else
         App.appFont.SetColor(1.0f, 1.0f, 1.0f);
+    if (!App.physicsMgr.Init()) {
+        Log("InitializeApp: failed to init physics!!\n");
+        return false;
+    }
     return true;
 }
 
