@@ -122,3 +122,6 @@ private:
     bool objectOpen;
     ChunkCamera camera;
 };
+
+// The game's one global collector, built before the App and destroyed after it. Never driven.
+extern ChunkMeshCollector chunkCollector;
