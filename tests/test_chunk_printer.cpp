@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "debug/ChunkPrinter.h"
@@ -92,4 +93,120 @@ TEST(ChunkPrinter, PrintsOnStandardOutputByDefault)
     printer.EndOfFile();
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "X: 1 Y: 2 Z:3\nEndOfFile\n");
+}
+
+// Collector fixture: prints into memory, so a test sees what it printed and what it kept.
+class Collector : public testing::Test {
+protected:
+    void SetUp() override { out = open_memstream(&buffer, &size); }
+    void TearDown() override
+    {
+        collector.reset();
+        std::fclose(out);
+        std::free(buffer);
+    }
+    std::string PrintedSoFar()
+    {
+        std::fflush(out);
+        return std::string(buffer, size);
+    }
+    ChunkMeshCollector& C()
+    {
+        if (!collector)
+            collector = std::make_unique<ChunkMeshCollector>(out);
+        return *collector;
+    }
+
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = nullptr;
+    std::unique_ptr<ChunkMeshCollector> collector;
+};
+
+TEST_F(Collector, StoresNothingBeforeAnObjectOpens)
+{
+    EXPECT_EQ(C().CurrentIndex(), -1);
+    EXPECT_FALSE(C().ObjectOpen());
+    EXPECT_FALSE(C().Vertex(1, 2, 3));
+    EXPECT_FALSE(C().Face(0, 0, 0, 0));
+    EXPECT_FALSE(C().TexCoord(0, 0));
+    EXPECT_FALSE(C().MeshMatrix(btMatrix3x3::getIdentity(), btVector3(1, 2, 3)));
+    EXPECT_FALSE(C().Camera(btVector3(1, 2, 3), btVector3(4, 5, 6), 7, 8));
+    EXPECT_TRUE(C().Objects().empty());
+    EXPECT_EQ(C().CameraRecord().lens, 0);
+    // The slots it does not store still print; the stored ones and the end of file do not.
+    C().MaterialName("steel");
+    C().EndOfFile();
+    EXPECT_EQ(PrintedSoFar(), "Material Name: steel\n");
+}
+
+TEST_F(Collector, OneTriangleGetsUnitNormalsAndABoxFromTheOrigin)
+{
+    ASSERT_TRUE(C().ObjectBegin());
+    EXPECT_EQ(C().CurrentIndex(), 0);
+    EXPECT_TRUE(C().Vertex(5, 1, 2));
+    EXPECT_TRUE(C().Vertex(7, 1, 2));
+    EXPECT_TRUE(C().Vertex(5, 4, 2));
+    EXPECT_TRUE(C().Vertex(9, 9, 9));  // on no face
+    EXPECT_TRUE(C().Face(0, 1, 2, 7));
+    EXPECT_TRUE(C().TexCoord(0.5f, 0.25f));
+    const btMatrix3x3 m(0, 1, 0, -1, 0, 0, 0, 0, 1);
+    EXPECT_TRUE(C().MeshMatrix(m, btVector3(1, 2, 3)));
+    EXPECT_TRUE(C().Camera(btVector3(1, 2, 3), btVector3(4, 5, 6), 7, 35));
+    EXPECT_TRUE(C().EndOfFile());
+    EXPECT_FALSE(C().ObjectOpen());
+    EXPECT_EQ(PrintedSoFar(), "");
+
+    ASSERT_EQ(C().Objects().size(), 1u);
+    const ChunkObject& o = C().Objects()[0];
+    ASSERT_EQ(o.vertices.size(), 4u);
+    ASSERT_EQ(o.normals.size(), 4u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(o.normals[i], btVector3(0, 0, 1)) << i;
+    EXPECT_EQ(o.normals[3], btVector3(0, 0, 0));  // no face: no direction, and no NaN
+    ASSERT_EQ(o.faces.size(), 1u);
+    EXPECT_EQ(o.faces[0].b, 1);
+    ASSERT_EQ(o.texCoords.size(), 1u);
+    EXPECT_EQ(o.texCoords[0].v, 0.25f);
+    EXPECT_EQ(o.matrix[1], btVector3(-1, 0, 0));
+    EXPECT_EQ(o.translation, btVector3(1, 2, 3));
+    EXPECT_EQ(o.boxMin, btVector3(0, 0, 0));  // the box starts at the origin
+    EXPECT_EQ(o.boxMax, btVector3(9, 9, 9));
+    EXPECT_EQ(C().CameraRecord().target, btVector3(4, 5, 6));
+    EXPECT_EQ(C().CameraRecord().lens, 35);
+}
+
+TEST_F(Collector, RejectsFacesOutsideTheObjectsPoints)
+{
+    C().ObjectBegin();
+    C().Vertex(0, 0, 0);
+    C().Vertex(1, 0, 0);
+    C().Vertex(0, 1, 0);
+    const int bad[][3] = {{0, 1, 3}, {3, 0, 1}, {-1, 0, 1}, {0, 65535, 1}};
+    for (const auto& f : bad)
+        EXPECT_FALSE(C().Face(f[0], f[1], f[2], 0)) << f[0] << " " << f[1] << " " << f[2];
+    EXPECT_TRUE(C().Face(0, 1, 2, 0));
+    EXPECT_EQ(C().Objects()[0].faces.size(), 1u);
+}
+
+// A second object closes the first (normalising its normals) and becomes the current one; its
+// points index from zero again.
+TEST_F(Collector, EachObjectBeginClosesThePreviousOne)
+{
+    C().ObjectBegin();
+    C().Vertex(0, 0, 0);
+    C().Vertex(0, 3, 0);
+    C().Vertex(0, 0, 3);
+    C().Face(0, 1, 2, 0);
+    C().ObjectBegin();
+    EXPECT_EQ(C().CurrentIndex(), 1);
+    EXPECT_EQ(C().Objects()[0].normals[0], btVector3(1, 0, 0));
+    C().Vertex(-2, -2, -2);
+    EXPECT_FALSE(C().Face(0, 1, 2, 0));
+    C().EndOfFile();
+    ASSERT_EQ(C().Objects().size(), 2u);
+    EXPECT_EQ(C().Objects()[1].vertices.size(), 1u);
+    EXPECT_EQ(C().Objects()[1].boxMin, btVector3(-2, -2, -2));
+    EXPECT_EQ(C().Objects()[1].boxMax, btVector3(0, 0, 0));
+    EXPECT_EQ(C().Objects()[0].vertices.size(), 3u);
 }
