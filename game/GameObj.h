@@ -13,20 +13,7 @@
 #include <lib3ds/types.h>
 
 #include "debug/ChunkPrinter.h"
-
-#if __has_include("render/Texture.h")
 #include "render/Texture.h"
-#else
-// Until the texture module is merged: its record, field for field.
-struct Texture {
-    unsigned char* pixels = nullptr;
-    uint32_t bitsPerPixel = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t textureId = 0;
-    uint32_t format = 0;
-};
-#endif
 
 class btRigidBody;
 struct Particle;
