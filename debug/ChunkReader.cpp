@@ -44,10 +44,13 @@ bool IsContainer(uint16_t chunk)
     case id::kViewDefault:
     case id::kLayout:
         return true;
+    // Material maps (texture, opacity, bump, reflection and their masks) hold their name and settings.
+    case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C:
+    case 0xA33D: case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346: case 0xA348:
+    case 0xA34A: case 0xA34C:
+        return true;
     default:
-        // Material maps (texture, opacity, bump, ...) and key-frame node tags hold sub-chunks too.
-        return (chunk >= 0xA200 && chunk <= 0xA3FF && chunk != chunk3ds::kMapName) ||
-               (chunk >= 0xB001 && chunk <= 0xB007);
+        return chunk >= 0xB001 && chunk <= 0xB007;  // key-frame node tags
     }
 }
 
