@@ -119,6 +119,11 @@ bool InitGL()
 
 bool InitializeApp(int /*argc*/, char** /*argv*/)
 {
+    // Sound failures leave the game silent, never stopped.
+    App.soundMgr.Init();
+    if (App.soundMgr.LoadMusic("deathmarch.mp3"))
+        App.soundMgr.PlayMusic(-1);   // loops for ever
+
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "audio/SoundMgr.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
 // the members below, so their order is part of the contract: later members may rely on earlier ones.
@@ -28,6 +29,8 @@ public:
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
+
+    SoundMgr soundMgr;      // music and effects; InitializeApp opens the device and starts the music
 };
 
 extern AppState App;
