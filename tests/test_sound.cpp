@@ -129,6 +129,7 @@ TEST_F(Sound, InitFailsWithoutAnAudioDriverAndTheManagerStaysSilent)
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     const bool ok = mgr.Init();
     const std::string reason = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);   // so that the next start finds the dummy driver again
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(reason.empty());
