@@ -119,6 +119,10 @@ bool InitGL()
 
 bool InitializeApp(int /*argc*/, char** /*argv*/)
 {
+    if (!App.physicsMgr.Init()) {
+        Log("InitializeApp: failed to init physics!!\n");
+        return false;
+    }
     return true;
 }
 

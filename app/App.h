@@ -7,6 +7,7 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "physics/PhysicsMgr.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
 // the members below, so their order is part of the contract: later members may rely on earlier ones.
@@ -26,6 +27,7 @@ public:
     int32_t fps;            // iterations counted in the last whole second
 
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
+    PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
 };
