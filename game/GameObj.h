@@ -12,19 +12,7 @@
 #include <LinearMath/btVector3.h>
 #include <lib3ds/types.h>
 
-#if __has_include("render/Texture.h")
 #include "render/Texture.h"
-#else
-// Until the texture module is merged: its record, field for field.
-struct Texture {
-    unsigned char* pixels = nullptr;
-    uint32_t bitsPerPixel = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t textureId = 0;
-    uint32_t format = 0;
-};
-#endif
 
 class btRigidBody;
 struct Particle;

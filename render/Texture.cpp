@@ -197,8 +197,14 @@ bool LoadTexture(std::string path, Texture& texture)
     glBindTexture(GL_TEXTURE_2D, name);
     if (texture.format == GL_RGBA)
         Log("%s is 32 bit\n", path.c_str());
+    // Rows are packed without padding; GL's default 4-byte row alignment would read past the end of
+    // a 24-bit image whose row is not a multiple of four bytes.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gluBuild2DMipmaps(GL_TEXTURE_2D, 4, static_cast<GLint>(texture.width), static_cast<GLint>(texture.height),
                       texture.format, GL_UNSIGNED_BYTE, texture.pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     std::free(texture.pixels);
