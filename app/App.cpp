@@ -119,6 +119,11 @@ bool InitGL()
 
 bool InitializeApp(int /*argc*/, char** /*argv*/)
 {
+    // A missing font is not fatal: the game plays on without its text.
+    if (!App.appFont.Init("fonts/VeraMono.ttf", 10))
+        Log("InitializeApp: failed to init font class\n");
+    else
+        App.appFont.SetColor(1.0f, 1.0f, 1.0f);
     if (!App.physicsMgr.Init()) {
         Log("InitializeApp: failed to init physics!!\n");
         return false;

@@ -8,6 +8,8 @@
 
 #include "app/FrameTiming.h"
 #include "physics/PhysicsMgr.h"
+#include "render/Font.h"
+#include "render/Texture.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
 // the members below, so their order is part of the contract: later members may rely on earlier ones.
@@ -21,6 +23,7 @@ public:
     int32_t videoHeight;    // window height asked for at start-up, pixels
     int32_t videoBpp;       // bits per pixel asked for; 0 takes the display's depth
     float mouseDivisor;     // mouse motion in pixels is divided by this before it steers
+    CFont appFont;          // general text font, size 10, white; built by InitializeApp
 
     bool pictureShown;      // a full-window picture replaces the game frame
     uint32_t nowTicks;      // SDL_GetTicks() at the top of this loop iteration, milliseconds
@@ -30,6 +33,7 @@ public:
     PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
+    TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
 };
 
 extern AppState App;
