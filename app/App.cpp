@@ -124,6 +124,10 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         Log("InitializeApp: failed to init font class\n");
     else
         App.appFont.SetColor(1.0f, 1.0f, 1.0f);
+    // Sound failures leave the game silent, never stopped.
+    App.soundMgr.Init();
+    if (App.soundMgr.LoadMusic("deathmarch.mp3"))
+        App.soundMgr.PlayMusic(-1);   // loops for ever
     if (!App.physicsMgr.Init()) {
         Log("InitializeApp: failed to init physics!!\n");
         return false;

@@ -7,6 +7,7 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "audio/SoundMgr.h"
 #include "physics/PhysicsMgr.h"
 #include "render/Font.h"
 #include "render/Texture.h"
@@ -34,6 +35,7 @@ public:
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
     TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
+    SoundMgr soundMgr;      // music and effects; InitializeApp opens the device and starts the music
 };
 
 extern AppState App;

@@ -37,13 +37,11 @@ class Definitions : public testing::Test {
 protected:
     void SetUp() override
     {
-        testing::internal::CaptureStdout();
         LogInit(dir.File("log.txt").c_str(), "T", "1");
     }
     void TearDown() override
     {
         LogClose();
-        testing::internal::GetCapturedStdout();
     }
 
     std::string Messages() const
