@@ -11,10 +11,7 @@
 #include <SDL/SDL.h>
 
 #include "app/Log.h"
-#include "debug/ChunkPrinter.h"
 
-// Built before the App and destroyed after it: same file, earlier definition.
-ChunkMeshCollector chunkCollector;
 AppState App;
 
 namespace {
@@ -124,19 +121,15 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
 {
     // A missing font is not fatal: the game plays on without its text.
     if (!App.appFont.Init("fonts/VeraMono.ttf", 10))
-        Log("InitializeApp: failed to init font class
-");
+        Log("InitializeApp: failed to init font class\n");
     else
         App.appFont.SetColor(1.0f, 1.0f, 1.0f);
-
     // Sound failures leave the game silent, never stopped.
     App.soundMgr.Init();
     if (App.soundMgr.LoadMusic("deathmarch.mp3"))
         App.soundMgr.PlayMusic(-1);   // loops for ever
-
     if (!App.physicsMgr.Init()) {
-        Log("InitializeApp: failed to init physics!!
-");
+        Log("InitializeApp: failed to init physics!!\n");
         return false;
     }
     return true;
