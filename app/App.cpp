@@ -126,6 +126,15 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
     else
         App.appFont.SetColor(1.0f, 1.0f, 1.0f);
 
+    // Sound failures leave the game silent, never stopped.
+    App.soundMgr.Init();
+    if (App.soundMgr.LoadMusic("deathmarch.mp3"))
+        App.soundMgr.PlayMusic(-1);   // loops for ever
+    if (!App.physicsMgr.Init()) {
+        Log("InitializeApp: failed to init physics!!\n");
+        return false;
+    }
+
     for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
         App.textures.Load(picture);
     return true;

@@ -12,19 +12,8 @@
 #include <LinearMath/btVector3.h>
 #include <lib3ds/types.h>
 
-#if __has_include("render/Texture.h")
+#include "debug/ChunkPrinter.h"
 #include "render/Texture.h"
-#else
-// Until the texture module is merged: its record, field for field.
-struct Texture {
-    unsigned char* pixels = nullptr;
-    uint32_t bitsPerPixel = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t textureId = 0;
-    uint32_t format = 0;
-};
-#endif
 
 class btRigidBody;
 struct Particle;
@@ -115,6 +104,7 @@ public:
     std::string mainBodyName;           // mesh node that becomes the main body
     Texture texture;                    // an actor's own texture; the base never reads it
     int32_t category;                   // collision category: 1 craft, 2 enemy, 4 projectile
+    ChunkMeshCollector chunkCollector;  // a debugging aid built and destroyed with the object; never driven
 
 protected:
     // Releases every body in `bodies` (and `mainBody`) with what was made for it. Defined with the

@@ -11,6 +11,8 @@
 namespace chunk3ds {
 constexpr uint16_t kMain = 0x4D4D;           // M3DMAGIC: the whole file
 constexpr uint16_t kVersion = 0x0002;        // M3D_VERSION
+constexpr uint16_t kColorF = 0x0010;         // three floats
+constexpr uint16_t kLinColorF = 0x0013;      // three floats
 constexpr uint16_t kEditor = 0x3D3D;         // MDATA: materials and objects
 constexpr uint16_t kMeshVersion = 0x3D3E;
 constexpr uint16_t kMasterScale = 0x0100;
@@ -114,3 +116,9 @@ constexpr int kMaxFacesPerPoint = 128;
 // Reads the file at `path` whole into `bytes`. False (nothing logged) when it cannot be opened or
 // read; `error.reason` then says so, with offset 0.
 bool ReadFile3ds(const char* path, std::vector<uint8_t>& bytes, Chunk3dsError& error);
+
+struct Lib3dsFile;
+// Has lib3ds read a 3DS image already held in memory (and checked with CheckMesh3ds: lib3ds is
+// not safe on anything else). The caller owns the result (lib3ds_file_free); null when lib3ds
+// fails. Defined with the mesh loading in render/Mesh.cpp.
+Lib3dsFile* ReadMesh3ds(const std::vector<uint8_t>& bytes);

@@ -2,18 +2,21 @@
 // GameObj::DrawNode (one display list per key-frame node, compiled at its first draw).
 #include "game/GameObj.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include <GL/gl.h>
 #include <lib3ds/file.h>
+#include <lib3ds/io.h>
 #include <lib3ds/material.h>
 #include <lib3ds/matrix.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
 #include "app/Log.h"
+#include "render/Chunks3ds.h"
 
 namespace {
 
@@ -93,7 +96,76 @@ void CompileMesh(Lib3dsFile* file, Lib3dsMesh* mesh)
     }
 }
 
+// lib3ds reads through these from the checked bytes in memory.
+struct MemoryStream {
+    const std::vector<uint8_t>* bytes;
+    long pos;
+};
+
+Lib3dsBool StreamError(void* /*self*/)
+{
+    return LIB3DS_FALSE;
+}
+
+long StreamSeek(void* self, long offset, Lib3dsIoSeek origin)
+{
+    MemoryStream* stream = static_cast<MemoryStream*>(self);
+    const long size = static_cast<long>(stream->bytes->size());
+    long target = offset;
+    if (origin == LIB3DS_SEEK_CUR)
+        target += stream->pos;
+    else if (origin == LIB3DS_SEEK_END)
+        target += size;
+    if (target < 0)
+        return -1;
+    stream->pos = target;   // past the end is allowed, as with a file; reads there get nothing
+    return 0;
+}
+
+long StreamTell(void* self)
+{
+    return static_cast<MemoryStream*>(self)->pos;
+}
+
+size_t StreamRead(void* self, void* buffer, size_t size)
+{
+    MemoryStream* stream = static_cast<MemoryStream*>(self);
+    const size_t total = stream->bytes->size();
+    const size_t at = static_cast<size_t>(stream->pos);
+    if (at >= total)
+        return 0;
+    const size_t count = std::min(size, total - at);
+    std::memcpy(buffer, stream->bytes->data() + at, count);
+    stream->pos += static_cast<long>(count);
+    return count;
+}
+
+size_t StreamWrite(void* /*self*/, const void* /*buffer*/, size_t /*size*/)
+{
+    return 0;
+}
+
 } // namespace
+
+Lib3dsFile* ReadMesh3ds(const std::vector<uint8_t>& bytes)
+{
+    MemoryStream stream{&bytes, 0};
+    Lib3dsIo* io = lib3ds_io_new(&stream, StreamError, StreamSeek, StreamTell, StreamRead, StreamWrite);
+    if (!io)
+        return nullptr;
+    Lib3dsFile* file = lib3ds_file_new();
+    if (!file) {
+        lib3ds_io_free(io);
+        return nullptr;
+    }
+    const bool read = lib3ds_file_read(file, io) == LIB3DS_TRUE;
+    lib3ds_io_free(io);
+    if (!read) {
+        lib3ds_file_free(file);
+        return nullptr;
+    }
+    return file;
+}
 
 bool GameObj::LoadMesh(const char* path)
 {
@@ -101,9 +173,21 @@ bool GameObj::LoadMesh(const char* path)
         Log("LoadMesh: %s: a mesh is already loaded\n", path);
         return false;
     }
-    Lib3dsFile* file = lib3ds_file_load(path);
+    // lib3ds trusts the file's counts and indices; the chunk check refuses what it cannot read
+    // safely, and lib3ds then reads the very bytes that were checked.
+    std::vector<uint8_t> bytes;
+    Chunk3dsError error;
+    if (!ReadFile3ds(path, bytes, error)) {
+        Log("LoadMesh: %s: %s\n", path, error.reason.c_str());
+        return false;
+    }
+    if (!CheckMesh3ds(bytes.data(), bytes.size(), error)) {
+        Log("LoadMesh: %s: refused at offset %zu: %s\n", path, error.offset, error.reason.c_str());
+        return false;
+    }
+    Lib3dsFile* file = ReadMesh3ds(bytes);
     if (!file) {
-        Log("LoadMesh: could not read %s\n", path);
+        Log("LoadMesh: %s: lib3ds could not read it\n", path);
         return false;
     }
     meshFile.reset(file);
