@@ -8,6 +8,7 @@
 
 #include "app/FrameTiming.h"
 #include "audio/SoundMgr.h"
+#include "game/GameObjMgr.h"
 #include "physics/PhysicsMgr.h"
 #include "render/Font.h"
 #include "render/Texture.h"
@@ -32,6 +33,8 @@ public:
 
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
     PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
+    GameObjMgr gameObjMgr;  // owner of the game objects and the effect emitters; after physicsMgr, so
+                            // shots and bodies leave the world before it goes
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
     TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
