@@ -7,11 +7,11 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
-#include "audio/SoundMgr.h"
-#include "game/GameObjMgr.h"
-#include "physics/PhysicsMgr.h"
 #include "render/Font.h"
 #include "render/Texture.h"
+#include "physics/PhysicsMgr.h"
+#include "game/GameObjMgr.h"
+#include "audio/SoundMgr.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
 // the members below, so their order is part of the contract: later members may rely on earlier ones.
@@ -38,6 +38,7 @@ public:
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
     TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
+
     SoundMgr soundMgr;      // music and effects; InitializeApp opens the device and starts the music
 };
 
