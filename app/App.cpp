@@ -24,6 +24,9 @@ const uint32_t kWindowFlags = SDL_HWSURFACE | SDL_OPENGL | SDL_ASYNCBLIT | SDL_R
 // The surface of the last successful SDL_SetVideoMode; nothing draws to it directly.
 SDL_Surface* screen = nullptr;
 
+// Seconds handed to every physics step; fixed by the first game frame (negative until then).
+double physicsTimeStep = -1.0;
+
 // The full-screen question: one character from standard input; "y" or "Y" selects full screen,
 // anything else (end of input too) a window.
 bool AskFullScreen()
@@ -37,7 +40,7 @@ bool AskFullScreen()
 
 AppState::AppState()
     : videoFlags(0), videoWidth(0), videoHeight(0), videoBpp(0), mouseDivisor(5.0f),
-      pictureShown(true), nowTicks(0), fps(0), freeCamera(false)
+      pictureShown(true), nowTicks(0), fps(0), player(nullptr), freeCamera(false)
 {
 }
 
@@ -134,6 +137,12 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         Log("InitializeApp: failed to init physics!!\n");
         return false;
     }
+    if (!App.gameObjMgr.Init()) {
+        Log("InitializeApp: failed to init game obj mgr\n");
+        return false;
+    }
+    App.player = App.gameObjMgr.Player();
+    Log("start loading models and textues");
 
     for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
         App.textures.Load(picture);
@@ -191,10 +200,32 @@ void DrawFrame()
     glEnable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    App.gameObjMgr.Draw();
+
+    // The first game frame fixes the step at everything since start-up (far over 1/60 s), so with
+    // the world's one fixed sub-step per call every frame advances it by exactly 1/60 s.
+    if (physicsTimeStep < 0)
+        physicsTimeStep = static_cast<double>(App.frameClock.getTimeMicroseconds()) * 0.000001;
+    App.physicsMgr.Step(physicsTimeStep);
+    glFlush();
 }
 
 void EndFrame()
 {
+    App.gameObjMgr.Update();
+    if (GameEnded(App.nowTicks))
+        App.pictureShown = true;
+}
+
+bool GameEnded(uint32_t nowTicks)
+{
+    if (App.player && App.player->DeathTimePassed(nowTicks))
+        return true;
+    const Actor* satellite = App.gameObjMgr.Satellite();
+    return satellite && satellite->DeathTimePassed(nowTicks);
 }
 
 void QuitApp(int code)

@@ -10,6 +10,8 @@
 #include "render/Font.h"
 #include "render/Texture.h"
 #include "physics/PhysicsMgr.h"
+#include "game/Actor.h"
+#include "game/GameObjMgr.h"
 #include "audio/SoundMgr.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
@@ -32,6 +34,9 @@ public:
 
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
     PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
+    GameObjMgr gameObjMgr;  // owner of the game objects and the effect emitters; after physicsMgr, so
+                            // shots and bodies leave the world before it goes
+    Actor* player;          // the craft (gameObjMgr.Player()), set by InitializeApp; not owned
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
     TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
@@ -65,6 +70,10 @@ void DrawFrame();
 
 // After the frame: objects update, the camera sets next frame's projection, and the end check.
 void EndFrame();
+
+// The end check: the craft, or else the satellite, is dead and `nowTicks` (ms) is past its
+// deathTime. Both need App's objects made (a missing one counts as alive).
+bool GameEnded(uint32_t nowTicks);
 
 // Closes the log, shuts SDL down and exits with `code` (0 for an ordinary end, 1 for a failure).
 // Never returns; the global objects are destroyed by exit().

@@ -111,11 +111,14 @@ private:
 
 // The contact handler, called by the walk for each contact point with the records of its first and
 // second body in the library's order; their scratch fields describe the point. A projectile second
-// is removed (RemoveStruckProjectile); a projectile second against the craft or an enemy costs the
-// first object one hit point (which may kill it). Every other pair has no effect here.
+// is removed (RemoveStruckProjectile); a projectile second against the craft or an enemy throws
+// sparks from the first body's contact point along its normal (smoke too below 50 hit points, tied
+// to the struck object) and costs the first object one hit point (which may kill it). Every other
+// pair has no effect here. Spawns into App.gameObjMgr's effect list.
 void HandleContact(CollisionRecord* first, CollisionRecord* second);
 
 // Takes a projectile that struck something out of play; `projectile` is the record of its body,
-// valid for this call only. Until the emitter routes this through RemoveParticle it takes the
-// projectile's body out of the world, so the projectile is not reported again.
+// valid for this call only (it is destroyed with the shot). A shot of an emitter goes through
+// Emitter::RemoveParticle, which destroys it; any other projectile only leaves the world, so it is
+// not reported again.
 void RemoveStruckProjectile(CollisionRecord* projectile);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tests/support/GameData.h"
+
 std::string GeneratedDataDir()
 {
     std::string run = SKYVANE_RUN_DIR;
@@ -18,6 +20,9 @@ GameRun::GameRun(bool withData)
         for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
             if (std::filesystem::exists(GeneratedDataDir() + "/" + folder))
                 CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder));
+    } else if (withData) {
+        // The game cannot start without its objects: box stand-ins until the data is generated.
+        WriteTestGameData(dir.Path());
     }
 }
 

@@ -13,7 +13,8 @@
 // records every loop iteration in swaps.txt of the run folder.
 class GameRun {
 public:
-    // `withData` false leaves the run folder empty (the game then goes on without its data).
+    // `withData` false leaves the run folder empty (the game then stops: it has no objects to make).
+    // Without a generated data set the folder gets the box stand-ins of WriteTestGameData.
     explicit GameRun(bool withData = true);
 
     // Starts the game with `answer` on standard input (the full-screen question).
