@@ -12,6 +12,7 @@
 #include <LinearMath/btVector3.h>
 #include <lib3ds/types.h>
 
+#include "debug/ChunkPrinter.h"
 #include "render/Texture.h"
 
 class btRigidBody;
@@ -103,6 +104,7 @@ public:
     std::string mainBodyName;           // mesh node that becomes the main body
     Texture texture;                    // an actor's own texture; the base never reads it
     int32_t category;                   // collision category: 1 craft, 2 enemy, 4 projectile
+    ChunkMeshCollector chunkCollector;  // a debugging aid built and destroyed with the object; never driven
 
 protected:
     // Releases every body in `bodies` (and `mainBody`) with what was made for it. Defined with the

@@ -43,7 +43,8 @@ protected:
     void TearDown() override
     {
         LogClose();
-        std::filesystem::current_path(previous);
+        if (!previous.empty())   // empty when SetUp stopped early
+            std::filesystem::current_path(previous);
     }
     std::string Notices() const { return ReadFile(dir.File("log.txt")).substr(headerSize); }
 

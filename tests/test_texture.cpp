@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <GL/gl.h>
+#include <SDL/SDL.h>
 
 #include "app/Log.h"
 #include "render/Texture.h"
@@ -18,6 +19,18 @@
 #include "tests/support/TgaFile.h"
 
 namespace {
+
+// xvfb-run's server resets when its last client leaves and refuses connections meanwhile; a test
+// process that starts at that moment tries again.
+bool GlContextWithRetry()
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (EnsureGlContext())
+            return true;
+        SDL_Delay(100);
+    }
+    return false;
+}
 
 int OpenFileCount()
 {
@@ -39,6 +52,7 @@ protected:
         ASSERT_FALSE(dir.Path().empty());
         previous = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
+        changedDir = true;
         std::filesystem::create_directory("textures");
         LogInit(dir.File("log.txt").c_str(), "T", "1");
         headerSize = ReadFile(dir.File("log.txt")).size();
@@ -46,7 +60,8 @@ protected:
     void TearDown() override
     {
         LogClose();
-        std::filesystem::current_path(previous);
+        if (changedDir)
+            std::filesystem::current_path(previous);
     }
     std::string Notices() const { return ReadFile(dir.File("log.txt")).substr(headerSize); }
     std::string Write(const std::string& name, const std::string& bytes)
@@ -70,6 +85,7 @@ protected:
     TempDir dir;
     std::filesystem::path previous;
     size_t headerSize = 0;
+    bool changedDir = false;
 };
 
 std::vector<unsigned char> Bytes(std::initializer_list<int> values)
@@ -175,7 +191,7 @@ std::vector<ErrorCase> ErrorCases()
         {"11 header bytes", raw.substr(0, 11), "Could not read file header", "ERROR"},
         {"ID length 1", WithByte(raw, 0, 1), typeError, "Invalid Image"},
         {"colour map present", WithByte(raw, 1, 1), typeError, "Invalid Image"},
-        {"colour-map specification", WithByte(raw, 5, 8), typeError, "Invalid Image"},
+        {"colour-map length", WithByte(raw, 5, 8), typeError, "Invalid Image"},
         {"X origin", WithByte(raw, 8, 1), typeError, "Invalid Image"},
         {"Y origin high byte", WithByte(rle, 11, 1), typeError, "Invalid Image"},
         {"type 1", WithByte(raw, 2, 1), typeError, "Invalid Image"},
@@ -245,7 +261,7 @@ class GlTextureTest : public TextureTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(EnsureGlContext());
+        ASSERT_TRUE(GlContextWithRetry()) << SDL_GetError();
         TextureTest::SetUp();
     }
 };

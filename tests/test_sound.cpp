@@ -1,0 +1,366 @@
+// SoundMgr on SDL_mixer's dummy driver with real WAV and MP3 files: the device settings, the three
+// search folders, the effect registry, every failure message, the gun channel, and the game's
+// start-up looping the music.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
+
+#include "app/App.h"
+#include "app/Log.h"
+#include "audio/SoundMgr.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/Game.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const char* const kLogHeader = "T V1 \n\n-- Log Init...\n\n";
+const int kBytesPerSecond = 22050 * 2 * 2;   // the mixer's output: 22050 Hz, 16-bit, stereo
+
+// What the mixer has produced since the counter was hooked in: bytes, and bytes not silent.
+std::atomic<long> mixedBytes{0};
+std::atomic<long> audibleBytes{0};
+
+void CountMix(void*, Uint8* stream, int len)
+{
+    long audible = 0;
+    for (int i = 0; i < len; ++i)
+        audible += stream[i] != 0;
+    mixedBytes += len;
+    audibleBytes += audible;
+}
+
+// Counts the mixer's output from now on. Call with the device open.
+void StartCountingMix()
+{
+    mixedBytes = 0;
+    audibleBytes = 0;
+    Mix_SetPostMix(CountMix, nullptr);
+}
+
+// Waits (up to 30 s of wall time) until the mixer has played `seconds` of audio.
+bool WaitForMixed(double seconds)
+{
+    const long wanted = static_cast<long>(seconds * kBytesPerSecond);
+    return Process::WaitFor(30, [&] { return mixedBytes.load() >= wanted; });
+}
+
+// A scratch working folder (the search folders are relative to it) with the log open in it.
+class Sound : public testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+
+    void SetUp() override
+    {
+        oldDir = std::filesystem::current_path();
+        std::filesystem::current_path(dir.Path());
+        std::filesystem::create_directories("sounds");
+        std::filesystem::create_directories("music");
+        LogInit("log.txt", "T", "1");
+    }
+    void TearDown() override
+    {
+        Mix_SetPostMix(nullptr, nullptr);
+        LogClose();
+        std::filesystem::current_path(oldDir);
+    }
+
+    // Everything logged since the header.
+    std::string Messages() const
+    {
+        const std::string log = ReadFile(dir.File("log.txt"));
+        return log.rfind(kLogHeader, 0) == 0 ? log.substr(std::string(kLogHeader).size()) : "<no header>" + log;
+    }
+
+    // Bytes of `seconds` of audio once the mixer has it (it is written at the mixer's own format).
+    static Uint32 ChunkBytes(double seconds) { return static_cast<Uint32>(static_cast<int>(seconds * 22050) * 4); }
+
+    TempDir dir;
+    std::filesystem::path oldDir;
+    SoundMgr mgr;   // destroyed after TearDown, closing the device it opened
+};
+
+TEST_F(Sound, BeforeInitEveryCallSaysSoEvenWithTheFilesThere)
+{
+    ASSERT_TRUE(WriteMp3("music/deathmarch.mp3", 0.2));
+    ASSERT_TRUE(WriteWav("sounds/kaboom.wav", 0.1));
+    EXPECT_FALSE(mgr.LoadMusic("deathmarch.mp3"));
+    EXPECT_FALSE(mgr.LoadSound("kaboom.wav"));
+    EXPECT_FALSE(mgr.Play("kaboom.wav", 0, -1));
+    EXPECT_FALSE(mgr.LoadSound(""));   // the device is checked before the name
+    EXPECT_FALSE(mgr.CheckName("kaboom.wav"));
+    EXPECT_FALSE(mgr.PlayMusic(-1));
+    mgr.Stop("none");                  // harmless with no device
+    const std::string notInit = "SoundMgr has not been init yet\n";
+    EXPECT_EQ(Messages(), notInit + notInit + notInit + notInit + notInit + "SoundMgr: no music loaded\n");
+}
+
+TEST_F(Sound, InitOpensTheMixerAtTheGameSettings)
+{
+    Mix_VolumeMusic(10);   // Init sets it back to full
+    ASSERT_TRUE(mgr.Init());
+    EXPECT_EQ(Messages(), "");
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(format, AUDIO_S16LSB);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(Mix_AllocateChannels(-1), MIX_CHANNELS);   // the mixer's default number
+    for (int channel = 0; channel < MIX_CHANNELS; ++channel)
+        EXPECT_EQ(Mix_Volume(channel, -1), channel == 3 ? 42 : MIX_MAX_VOLUME) << channel;
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME);
+    EXPECT_TRUE(mgr.CheckName("x"));
+}
+
+TEST_F(Sound, InitFailsWithoutAnAudioDriverAndTheManagerStaysSilent)
+{
+    // SDL 1.2 starts its audio part even with no driver; opening the device is what fails.
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    const bool ok = mgr.Init();
+    const std::string reason = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);   // so that the next start finds the dummy driver again
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(reason.empty());
+    ASSERT_TRUE(WriteWav("kaboom.wav", 0.1));
+    EXPECT_FALSE(mgr.LoadSound("kaboom.wav"));
+    EXPECT_EQ(Messages(), "SoundMgr: Couldn't set 44100 16 bit audio: " + reason + "\nSoundMgr has not been init yet\n");
+}
+
+TEST_F(Sound, InitFailsWhenTheDeviceCannotBeOpened)
+{
+    // Someone else holds SDL's one audio device.
+    ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0);
+    SDL_AudioSpec wanted = {};
+    wanted.freq = 22050;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = [](void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); };
+    ASSERT_EQ(SDL_OpenAudio(&wanted, nullptr), 0);
+    const bool ok = mgr.Init();
+    const std::string reason = SDL_GetError();
+    SDL_CloseAudio();
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_FALSE(mgr.Play("kaboom.wav", 0, -1));
+    EXPECT_EQ(Messages(), "SoundMgr: Couldn't set 44100 16 bit audio: " + reason + "\nSoundMgr has not been init yet\n");
+}
+
+TEST_F(Sound, MusicIsFoundInTheMusicFolderAfterTheOtherTwoAndPlays)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteMp3("music/deathmarch.mp3", 0.5));
+    ASSERT_TRUE(mgr.LoadMusic("deathmarch.mp3"));
+    EXPECT_EQ(Messages(), "SoundMgr: music loaded: deathmarch.mp3\n");
+    StartCountingMix();
+    ASSERT_TRUE(mgr.PlayMusic(-1));
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    ASSERT_TRUE(WaitForMixed(0.3));
+    EXPECT_GT(audibleBytes.load(), kBytesPerSecond / 10);   // the tone, decoded
+}
+
+TEST_F(Sound, MusicFoldersAreTriedInOrder)
+{
+    // With no extension the mixer tells the formats apart by their contents, which shows the
+    // folder the music came from.
+    const struct {
+        const char* what;
+        const char* wav;   // folder of a WAV file named "theme"
+        const char* mp3;   // folder of an MP3 file named "theme"
+        Mix_MusicType type;
+    } cases[] = {
+        {"./ before ./sounds/", "./", "./sounds/", MUS_WAV},
+        {"./ before ./music/", "./music/", "./", MUS_MP3_MAD},
+        {"./sounds/ before ./music/", "./sounds/", "./music/", MUS_WAV},
+    };
+    ASSERT_TRUE(mgr.Init());
+    for (const auto& c : cases) {
+        for (const char* folder : {"./", "./sounds/", "./music/"})
+            std::filesystem::remove(std::string(folder) + "theme");
+        ASSERT_TRUE(WriteWav(std::string(c.wav) + "theme", 0.5));
+        ASSERT_TRUE(WriteMp3(std::string(c.mp3) + "theme", 0.5));
+        ASSERT_TRUE(mgr.LoadMusic("theme")) << c.what;
+        ASSERT_TRUE(mgr.PlayMusic(0)) << c.what;
+        EXPECT_EQ(Mix_GetMusicType(nullptr), c.type) << c.what;
+    }
+    // A name may carry a folder of its own; it is tried as "./" + name first.
+    ASSERT_TRUE(mgr.LoadMusic("music/theme"));
+    EXPECT_EQ(Messages(), "SoundMgr: music loaded: theme\nSoundMgr: music loaded: theme\nSoundMgr: music loaded: theme\n"
+                          "SoundMgr: music loaded: music/theme\n");
+}
+
+TEST_F(Sound, MinusOneLoopsTheMusicWhereZeroPlaysItOnce)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteMp3("music/deathmarch.mp3", 0.3));
+    ASSERT_TRUE(mgr.LoadMusic("deathmarch.mp3"));
+
+    StartCountingMix();
+    ASSERT_TRUE(mgr.PlayMusic(0));
+    ASSERT_TRUE(WaitForMixed(1.5));   // five times its length
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+
+    ASSERT_TRUE(mgr.PlayMusic(-1));
+    StartCountingMix();
+    ASSERT_TRUE(WaitForMixed(1.5));
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+}
+
+TEST_F(Sound, AFailedMusicLoadNamesItAndLeavesNoMusic)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteMp3("music/deathmarch.mp3", 2.0));
+    ASSERT_TRUE(mgr.LoadMusic("deathmarch.mp3"));
+    ASSERT_TRUE(mgr.PlayMusic(-1));
+    EXPECT_FALSE(mgr.LoadMusic("missing.mp3"));   // the earlier music is freed first
+    const std::string reason = SDL_GetError();
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    EXPECT_FALSE(mgr.PlayMusic(-1));
+    EXPECT_FALSE(mgr.LoadMusic(""));
+    EXPECT_EQ(Messages(), "SoundMgr: music loaded: deathmarch.mp3\n"
+                          "SoundMgr: cannot load music missing.mp3. Reason: " + reason + "\n"
+                          "SoundMgr: no music loaded\n"
+                          "SoundMgr: no filename specified\n");
+    EXPECT_NE(reason.find("./music/missing.mp3"), std::string::npos) << reason;   // the last folder tried
+}
+
+TEST_F(Sound, AMusicThatCannotPlayIsLogged)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteMp3("deathmarch.mp3", 0.2));
+    ASSERT_TRUE(mgr.LoadMusic("deathmarch.mp3"));
+    Mix_CloseAudio();   // the device goes away under the manager
+    EXPECT_FALSE(mgr.PlayMusic(-1));
+    const std::string reason = SDL_GetError();
+    EXPECT_EQ(Messages(), "SoundMgr: music loaded: deathmarch.mp3\nSoundMgr: cannot play music: " + reason + "\n");
+}
+
+TEST_F(Sound, EffectsAreFoundInTheFirstFolderThatLoadsThem)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteFile("shot.wav", "RIFF but not a sound"));   // tried and failed
+    ASSERT_TRUE(WriteWav("sounds/shot.wav", 0.1));
+    ASSERT_TRUE(WriteWav("music/shot.wav", 0.3));
+    ASSERT_TRUE(mgr.LoadSound("shot.wav"));
+    EXPECT_EQ(Messages(), "SoundMgr: sound loaded: shot.wav\n");
+    ASSERT_TRUE(mgr.Play("shot.wav", 0, 0));
+    ASSERT_NE(Mix_GetChunk(0), nullptr);
+    EXPECT_EQ(Mix_GetChunk(0)->alen, ChunkBytes(0.1));
+}
+
+TEST_F(Sound, ASecondLoadLogsAgainAndKeepsTheFirstChunk)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteWav("sounds/kaboom.wav", 0.1));
+    ASSERT_TRUE(mgr.LoadSound("kaboom.wav"));
+    ASSERT_TRUE(WriteWav("sounds/kaboom.wav", 0.4));   // the second actor finds a different file
+    ASSERT_TRUE(mgr.LoadSound("kaboom.wav"));
+    EXPECT_EQ(Messages(), "SoundMgr: sound loaded: kaboom.wav\nSoundMgr: sound loaded: kaboom.wav\n");
+    ASSERT_TRUE(mgr.Play("kaboom.wav", 0, 1));
+    ASSERT_NE(Mix_GetChunk(1), nullptr);
+    EXPECT_EQ(Mix_GetChunk(1)->alen, ChunkBytes(0.1));
+}
+
+TEST_F(Sound, LoadAndPlayFailuresAreLoggedAndFalse)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteFile("sounds/broken.wav", std::string(64, 'x')));
+    ASSERT_TRUE(WriteWav("kaboom.wav", 0.1));
+    ASSERT_TRUE(mgr.LoadSound("kaboom.wav"));
+    std::string expected = "SoundMgr: sound loaded: kaboom.wav\n";
+
+    EXPECT_FALSE(mgr.LoadSound(""));
+    EXPECT_FALSE(mgr.Play("", 0, -1));
+    expected += "SoundMgr: no filename specified\nSoundMgr: no filename specified\n";
+    for (const char* name : {"missing.wav", "broken.wav"}) {
+        EXPECT_FALSE(mgr.LoadSound(name));
+        expected += std::string("SoundMgr: cannot load sound ") + name + ". Reason: " + SDL_GetError() + "\n";
+    }
+    // Never loaded, failed to load, or spelt with another case: all unknown to the registry.
+    for (const char* name : {"never.wav", "missing.wav", "KABOOM.WAV"}) {
+        EXPECT_FALSE(mgr.Play(name, 0, -1));
+        expected += std::string("SoundMgr: cannot play ") + name + "; file not loaded yet\n";
+    }
+    EXPECT_EQ(Messages(), expected);
+    EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+TEST_F(Sound, WithEveryChannelBusyTheFirstFreeFailsAndStopFreesTheGunChannelOnly)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteWav("sounds/hum.wav", 1.0));
+    ASSERT_TRUE(mgr.LoadSound("hum.wav"));
+    for (int channel = 0; channel < MIX_CHANNELS; ++channel)
+        ASSERT_TRUE(mgr.Play("hum.wav", -1, channel)) << channel;
+
+    EXPECT_FALSE(mgr.Play("hum.wav", 0, -1));
+    const std::string reason = SDL_GetError();
+    EXPECT_EQ(Messages(), "SoundMgr: sound loaded: hum.wav\nSoundMgr: cannot play hum.wav. Reason: " + reason + "\n");
+    // A named channel is taken over even when busy: the gun restarts on its own channel.
+    EXPECT_TRUE(mgr.Play("hum.wav", 0, 3));
+    EXPECT_EQ(Mix_Playing(-1), MIX_CHANNELS);
+
+    mgr.Stop("kaboom.wav");   // whatever the name
+    for (int channel = 0; channel < MIX_CHANNELS; ++channel)
+        EXPECT_EQ(Mix_Playing(channel), channel == 3 ? 0 : 1) << channel;
+
+    // The game goes on: the next free-channel play takes the gun channel.
+    EXPECT_TRUE(mgr.Play("hum.wav", 0, -1));
+    EXPECT_EQ(Mix_Playing(3), 1);
+}
+
+// InitializeApp opens the device and loops the music from "music/deathmarch.mp3" (the generated
+// data's when it exists, else one written here).
+TEST_F(Sound, TheGameStartUpPlaysTheMusicInALoop)
+{
+    const std::string generated = GeneratedDataDir().empty() ? "" : GeneratedDataDir() + "/music/deathmarch.mp3";
+    if (!generated.empty() && std::filesystem::exists(generated))
+        std::filesystem::copy_file(generated, "music/deathmarch.mp3");
+    else
+        ASSERT_TRUE(WriteMp3("music/deathmarch.mp3", 0.3));
+    ASSERT_TRUE(EnsureGlContext());
+    InitializeApp(0, nullptr);   // later steps may fail here without the rest of the data
+    EXPECT_NE(Messages().find("SoundMgr: music loaded: deathmarch.mp3\n"), std::string::npos) << Messages();
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+
+    StartCountingMix();
+    const double seconds = 1.0;
+    ASSERT_TRUE(WaitForMixed(seconds));
+    EXPECT_EQ(Mix_PlayingMusic(), 1);
+    EXPECT_GT(audibleBytes.load(), kBytesPerSecond / 10);
+    Mix_HaltMusic();
+}
+
+// The real binary with its music: it loads, plays while the game runs, and the mixer is torn down
+// cleanly after SDL has shut down.
+TEST(SoundInGame, TheGameLoadsItsMusicAndExitsCleanly)
+{
+    GameRun run(false);
+    std::filesystem::create_directories(run.dir.File("music"));
+    ASSERT_TRUE(WriteMp3(run.dir.File("music/deathmarch.mp3"), 0.3));
+    ASSERT_TRUE(run.Start());
+    const XWindowId window = run.WaitForWindow();
+    ASSERT_NE(window, 0u) << run.game.Output();
+    EXPECT_TRUE(Process::WaitFor(20, [&] {
+        return run.Log().find("SoundMgr: music loaded: deathmarch.mp3\n") != std::string::npos;
+    })) << run.Log();
+    run.x.CloseWindow(window);
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code));
+    EXPECT_EQ(code, 0) << run.game.Errors();
+    EXPECT_EQ(run.Log().find("SoundMgr: cannot"), std::string::npos) << run.Log();
+}
+
+} // namespace
