@@ -181,6 +181,7 @@ void DrawFrame()
 
 void EndFrame()
 {
+    App.camera.Apply();   // the projection the next frame is drawn with
 }
 
 void QuitApp(int code)

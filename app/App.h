@@ -7,6 +7,7 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "render/Camera.h"
 #include "render/Font.h"
 #include "render/Texture.h"
 #include "physics/PhysicsMgr.h"
@@ -32,6 +33,7 @@ public:
 
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
     PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
+    Camera camera;          // the view; InitializeApp sets it on the craft, EndFrame applies it
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
     TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
