@@ -142,10 +142,14 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         return false;
     }
     App.player = App.gameObjMgr.Player();
+    App.camera.SetTarget(App.player);   // the game starts in the cockpit
     Log("start loading models and textues");
 
     for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
         App.textures.Load(picture);
+
+    App.hud.Init();
+    App.hud.player = App.player;
     return true;
 }
 
@@ -210,12 +214,15 @@ void DrawFrame()
     if (physicsTimeStep < 0)
         physicsTimeStep = static_cast<double>(App.frameClock.getTimeMicroseconds()) * 0.000001;
     App.physicsMgr.Step(physicsTimeStep);
+
+    App.hud.Draw();
     glFlush();
 }
 
 void EndFrame()
 {
     App.gameObjMgr.Update();
+    App.camera.Apply();   // the projection the next frame is drawn with
     if (GameEnded(App.nowTicks))
         App.pictureShown = true;
 }

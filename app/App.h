@@ -7,11 +7,13 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "render/Camera.h"
 #include "render/Font.h"
 #include "render/Texture.h"
 #include "physics/PhysicsMgr.h"
 #include "game/Actor.h"
 #include "game/GameObjMgr.h"
+#include "hud/Hud.h"
 #include "audio/SoundMgr.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
@@ -27,6 +29,7 @@ public:
     int32_t videoBpp;       // bits per pixel asked for; 0 takes the display's depth
     float mouseDivisor;     // mouse motion in pixels is divided by this before it steers
     CFont appFont;          // general text font, size 10, white; built by InitializeApp
+    Hud hud;                // the cockpit overlay; InitializeApp loads it and gives it the craft
 
     bool pictureShown;      // a full-window picture replaces the game frame; true at start: the intro
     uint32_t nowTicks;      // SDL_GetTicks() at the top of this loop iteration, milliseconds
@@ -36,6 +39,7 @@ public:
     PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
     GameObjMgr gameObjMgr;  // owner of the game objects and the effect emitters; after physicsMgr, so
                             // shots and bodies leave the world before it goes
+    Camera camera;          // the view; InitializeApp sets it on the craft, EndFrame applies it
     Actor* player;          // the craft (gameObjMgr.Player()), set by InitializeApp; not owned
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free

@@ -4,35 +4,26 @@
 #include <GL/gl.h>
 
 #include "app/App.h"
-#include "game/GameObj.h"
+#include "game/Actor.h"
+#include "game/GameObjMgr.h"
 #include "render/Font.h"
 
 const char* const kDeathPicture = "death.tga";
 const char* const kVictoryPicture = "victory.tga";
 const char* const kIntroPicture = "intro1.tga";
 
-namespace {
-
-// Actors and turrets mark their death with -1 hit points; nothing else brings the count below 0.
-bool IsDead(const GameObj* object)
+const char* ChoosePicture(const Actor* craft, const Actor* satellite)
 {
-    return object && object->HitPoints() == -1;
-}
-
-} // namespace
-
-const char* ChoosePicture(const GameObj* craft, const GameObj* satellite)
-{
-    if (IsDead(craft))
+    if (craft && craft->dead)
         return kDeathPicture;
-    if (IsDead(satellite))
+    if (satellite && satellite->dead)
         return kVictoryPicture;
     return kIntroPicture;
 }
 
-void DrawPictureScreen(const GameObj* craft, const GameObj* satellite)
+void DrawPictureScreen()
 {
-    DrawPicture(ChoosePicture(craft, satellite));
+    DrawPicture(ChoosePicture(App.player, App.gameObjMgr.Satellite()));
 }
 
 void DrawPicture(const std::string& name)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-class GameObj;
+class Actor;
 
 // The pictures, registered in App.textures by InitializeApp (read from "textures/").
 extern const char* const kDeathPicture;     // "death.tga"
@@ -13,12 +13,12 @@ extern const char* const kIntroPicture;     // "intro1.tga"
 
 // The picture the state of the game calls for: the death picture when the craft is dead (whatever
 // the satellite), the victory picture when only the satellite is, the intro while neither is. A
-// null object has not been created and counts as alive; an object is dead at -1 hit points.
-const char* ChoosePicture(const GameObj* craft, const GameObj* satellite);
+// null actor has not been created and counts as alive. Keeps no pointer.
+const char* ChoosePicture(const Actor* craft, const Actor* satellite);
 
-// Draws ChoosePicture's picture for the craft and the satellite (not owned; either may be null).
-// Called by the frame loop once per iteration while App.pictureShown is set, before the swap.
-void DrawPictureScreen(const GameObj* craft, const GameObj* satellite);
+// Draws ChoosePicture's picture for App.player and the satellite. Called by the frame loop once per
+// iteration while App.pictureShown is set, before the swap; the world stays frozen meanwhile.
+void DrawPictureScreen();
 
 // Clears the window and draws the picture registered in App.textures under `name` over the 1024 x 768
 // pixels at the window's lower-left corner, whatever the window's size (the rest stays black from the

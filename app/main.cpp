@@ -27,7 +27,7 @@ int main(int argc, char** argv)
         PollEvents(quit);                // window close and resize here, the rest to the input
 
         if (App.pictureShown) {
-            DrawPictureScreen(nullptr, nullptr);   // no craft or satellite yet: the intro; the world stays frozen
+            DrawPictureScreen();         // intro, victory or death; the world stays frozen
         } else {
             DrawFrame();                 // backdrop, objects, physics sub-step, HUD
             PrintText(fpsFont, 0, 0, "%d", App.fps);   // the frame counter, lower-left corner

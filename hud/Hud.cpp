@@ -6,8 +6,11 @@
 #include <cstdio>
 
 #include <GL/gl.h>
+#include <btBulletDynamicsCommon.h>
 
+#include "app/App.h"
 #include "app/Log.h"
+#include "game/Actor.h"
 
 namespace {
 
@@ -98,6 +101,27 @@ void Hud::Init()
         Log("InitializeApp: failed to init hud font class\n");
     sprites.Load("crosshair.tga");
     sprites.Load("marker.tga");
+}
+
+void Hud::Draw()
+{
+    // In free-camera mode the player looks at the scene from outside: no cockpit.
+    if (!player || !App.camera.GetTarget())
+        return;
+    HudReadings r;
+    r.viewDir = App.camera.GetViewDir();
+    r.side = App.camera.GetSide();
+    r.cameraPosition = App.camera.GetPosition();
+    if (const btRigidBody* body = player->Body())
+        r.speed = body->getLinearVelocity().length();
+    r.shield = player->HitPoints();
+    // The satellite's wreck keeps its last place once it has died, so the marker still leads there.
+    Actor* satellite = App.gameObjMgr.Satellite();
+    if (satellite && satellite->Body()) {
+        r.hasSatellite = true;
+        r.satellitePosition = satellite->Position();
+    }
+    DrawReadings(r);
 }
 
 void Hud::DrawReadings(const HudReadings& r)

@@ -12,6 +12,8 @@
 
 #include <GL/gl.h>
 
+#include "app/App.h"
+#include "game/Actor.h"
 #include "hud/Hud.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
@@ -391,6 +393,30 @@ TEST_F(HudDrawing, LeavesTheStateAsItFoundIt)
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(modelview[i], (i % 5 == 0) ? 1.0f : 0.0f) << i;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Without a craft, or in free-camera mode (the camera follows nothing), there is no cockpit: not a
+// pixel, and the attribute and matrix stacks stay as they were.
+TEST_F(HudDrawing, NothingWithoutACraftOrInFreeCamera)
+{
+    Actor craft;
+    ASSERT_EQ(App.camera.GetTarget(), nullptr);
+    for (Actor* player : {static_cast<Actor*>(nullptr), &craft}) {
+        hud->player = player;
+        GLint depths[2], after[2];
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depths[0]);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depths[1]);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        hud->Draw();
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &after[0]);
+        glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &after[1]);
+        EXPECT_EQ(after[0], depths[0]);
+        EXPECT_EQ(after[1], depths[1]);
+        const Frame frame;
+        EXPECT_EQ(frame.CountAll(0) + frame.CountAll(1) + frame.CountAll(2), 0);
+        EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+    }
+    hud->player = nullptr;
 }
 
 } // namespace

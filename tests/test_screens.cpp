@@ -13,7 +13,7 @@
 
 #include "app/App.h"
 #include "app/Screens.h"
-#include "game/GameObj.h"
+#include "game/Actor.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TgaFile.h"
@@ -106,12 +106,12 @@ protected:
     }
 };
 
-const int kNone = -1000;   // the object was never created
+enum class State { kNone, kAlive, kDead };   // kNone: the actor was never created
 
 struct PictureCase {
     const char* what;
-    int craftHitPoints;       // kNone for no craft at all
-    int satelliteHitPoints;   // kNone for no satellite at all
+    State craft;
+    State satellite;
     Rgb shown;                // the colour at the centre of the lower-left quarter
 };
 
@@ -120,33 +120,49 @@ class PictureChoice : public Screens, public testing::WithParamInterface<Picture
 TEST_P(PictureChoice, FollowsWhoHasDied)
 {
     const PictureCase& c = GetParam();
-    GameObj craft, satellite;
-    craft.hitPoints = c.craftHitPoints;
-    satellite.hitPoints = c.satelliteHitPoints;
-    DrawPictureScreen(c.craftHitPoints != kNone ? &craft : nullptr,
-                      c.satelliteHitPoints != kNone ? &satellite : nullptr);
+    Actor craft, satellite;
+    craft.dead = c.craft == State::kDead;
+    satellite.dead = c.satellite == State::kDead;
+    DrawPicture(ChoosePicture(c.craft != State::kNone ? &craft : nullptr,
+                              c.satellite != State::kNone ? &satellite : nullptr));
     EXPECT_TRUE(Near(ReadPixel(256, 192), c.shown)) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PictureChoice,
-    testing::Values(PictureCase{"both alive: the intro", 100, 100, kYellow},
-                    PictureCase{"the craft dead: death", -1, 100, kRed},
-                    PictureCase{"only the satellite dead: victory", 100, -1, kGreen},
-                    PictureCase{"both dead: death wins", -1, -1, kRed},
-                    PictureCase{"hit down to zero is not yet dead: the intro", 0, 0, kYellow},
-                    PictureCase{"no objects yet: the intro", kNone, kNone, kYellow},
-                    PictureCase{"no craft, the satellite dead: victory", kNone, -1, kGreen}),
+    testing::Values(PictureCase{"both alive: the intro", State::kAlive, State::kAlive, kYellow},
+                    PictureCase{"the craft dead: death", State::kDead, State::kAlive, kRed},
+                    PictureCase{"only the satellite dead: victory", State::kAlive, State::kDead, kGreen},
+                    PictureCase{"both dead: death wins", State::kDead, State::kDead, kRed},
+                    PictureCase{"no objects yet: the intro", State::kNone, State::kNone, kYellow},
+                    PictureCase{"no craft, the satellite dead: victory", State::kNone, State::kDead, kGreen}),
     [](const testing::TestParamInfo<PictureCase>& info) { return "Case" + std::to_string(info.index); });
 
+// Death is the actor's own flag, not its hit count: shot down to 0 it still flies.
 TEST_F(Screens, ChoiceNamesTheRegisteredPictures)
 {
-    GameObj craft, satellite;
+    Actor craft, satellite;
+    craft.hitPoints = satellite.hitPoints = 0;
     EXPECT_STREQ(ChoosePicture(&craft, &satellite), "intro1.tga");
-    satellite.hitPoints = -1;
+    satellite.dead = true;
     EXPECT_STREQ(ChoosePicture(&craft, &satellite), "victory.tga");
-    craft.hitPoints = -1;
+    craft.dead = true;
     EXPECT_STREQ(ChoosePicture(&craft, &satellite), "death.tga");
+}
+
+// The frame loop's call reads the App's craft and the manager's satellite (none made here).
+TEST_F(Screens, ScreenReadsTheAppsCraft)
+{
+    Actor craft;
+    App.player = &craft;
+    DrawPictureScreen();
+    EXPECT_TRUE(Near(ReadPixel(256, 192), kYellow));
+    craft.dead = true;
+    DrawPictureScreen();
+    EXPECT_TRUE(Near(ReadPixel(256, 192), kRed));
+    App.player = nullptr;
+    DrawPictureScreen();
+    EXPECT_TRUE(Near(ReadPixel(256, 192), kYellow));
 }
 
 // Texture row 0 (the file's first row) is at the bottom, and the picture covers the game's
@@ -233,10 +249,12 @@ TEST_F(Screens, LongStayCreatesNothingAndRestoresTheStacks)
     const int names = textureNames();
     const size_t registered = App.textures.Count();
 
-    GameObj craft, satellite;
-    satellite.hitPoints = -1;
+    Actor craft;
+    craft.dead = true;
+    App.player = &craft;
     for (int frame = 0; frame < 1500; ++frame)   // 24 seconds of the loop
-        DrawPictureScreen(&craft, &satellite);
+        DrawPictureScreen();
+    App.player = nullptr;
 
     EXPECT_EQ(textureNames(), names);
     EXPECT_EQ(App.textures.Count(), registered);
@@ -262,7 +280,7 @@ TEST_F(Screens, LongStayCreatesNothingAndRestoresTheStacks)
     EXPECT_FLOAT_EQ(colour[1], 0.4f);
     EXPECT_FLOAT_EQ(colour[3], 0.8f);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_TRUE(Near(ReadPixel(512, 384), kGreen));
+    EXPECT_TRUE(Near(ReadPixel(512, 384), kRed));
     glDisable(GL_LIGHTING);
 }
 
