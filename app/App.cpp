@@ -140,6 +140,7 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         return false;
     }
     App.player = App.gameObjMgr.Player();
+    App.camera.SetTarget(App.player);   // the game starts in the cockpit
     Log("start loading models and textues");
     return true;
 }
@@ -163,6 +164,7 @@ void PollEvents(bool& quit)
             glViewport(0, 0, event.resize.w, event.resize.h);
             break;
         default:
+            App.input.HandleEvent(event);
             break;
         }
     }
@@ -202,6 +204,7 @@ void DrawFrame()
 void EndFrame()
 {
     App.gameObjMgr.Update();
+    App.camera.Apply();   // the projection the next frame is drawn with
     if (GameEnded(App.nowTicks))
         App.pictureShown = true;
 }

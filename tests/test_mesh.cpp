@@ -11,6 +11,7 @@
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
 
 #include "app/Log.h"
 #include "game/GameObj.h"
@@ -395,6 +396,27 @@ TEST_F(MeshTest, BrokenFilesAreRefusedWithTheirOffset)
         ASSERT_GT(name, 0);
         b[name + 6 + 5] = 'x';
         table.push_back({"unterminated name", b, "chunk 0xA000: name not terminated", name + 6});
+    }
+
+    {
+        std::string b = good;   // not a 3DS file's first chunk: lib3ds would refuse it after the check
+        PutWord(b, 0, 0x1234);
+        table.push_back({"foreign first chunk", b, "first chunk 0x1234 is not a 3DS file's", 0});
+    }
+    {
+        // A repeating position track with two keys on frame 0: lib3ds's wrap-around of the time
+        // finds no span between them and follows a null key.
+        Lib3dsFile* file = lib3ds_file_load(dir.File("good.3ds").c_str());
+        ASSERT_NE(file, nullptr);
+        Lib3dsNode* node = lib3ds_file_node_by_name(file, "Tri", LIB3DS_OBJECT_NODE);
+        ASSERT_NE(node, nullptr);
+        node->data.object.pos_track.flags |= LIB3DS_REPEAT;
+        lib3ds_lin3_track_insert(&node->data.object.pos_track, lib3ds_lin3_key_new());
+        const std::string path = dir.File("repeat.3ds");
+        ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
+        lib3ds_file_free(file);
+        table.push_back({"repeating track with keys on one frame", ReadFile(path),
+                         "repeating track 0xB020 with keys on one frame", -1});
     }
 
     int n = 0;
