@@ -317,8 +317,13 @@ TEST_F(ActorTest, DeathByKind)
         Actor* actor = Make(c.kind == 2 ? 0 : c.kind);
         actor->kind = c.kind;
         btRigidBody* body = actor->mainBody;
+        App.camera.SetTarget(actor);
         App.nowTicks = 123456;
         actor->Die();
+
+        // Only the craft's death takes the camera out, to watch from beside the wreck.
+        EXPECT_EQ(App.camera.GetTarget(), c.kind == 0 ? nullptr : actor);
+        App.camera.target = nullptr;
 
         EXPECT_EQ(EffectCount(), c.effects);
         if (c.effects) {
