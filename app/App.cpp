@@ -171,16 +171,8 @@ void PollEvents(bool& quit)
             glMatrixMode(GL_PROJECTION);
             glViewport(0, 0, event.resize.w, event.resize.h);
             break;
-        case SDL_KEYDOWN:
-            // The picture keys: Escape ends the game from any picture, Space leaves the intro.
-            if (App.pictureShown) {
-                if (event.key.keysym.sym == SDLK_ESCAPE)
-                    QuitApp(0);
-                if (event.key.keysym.sym == SDLK_SPACE)
-                    App.pictureShown = false;
-            }
-            break;
         default:
+            App.input.HandleEvent(event);
             break;
         }
     }

@@ -7,6 +7,7 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "app/InputDispatcher.h"
 #include "render/Camera.h"
 #include "render/Font.h"
 #include "render/Texture.h"
@@ -41,6 +42,7 @@ public:
                             // shots and bodies leave the world before it goes
     Camera camera;          // the view; InitializeApp sets it on the craft, EndFrame applies it
     Actor* player;          // the craft (gameObjMgr.Player()), set by InitializeApp; not owned
+    InputDispatcher input;  // the controls; stateless
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
     TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials

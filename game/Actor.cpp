@@ -164,6 +164,7 @@ void Actor::Die()
     const btVector3 where = mainBody ? Position() : startPosition;
     if (kind == 0) {
         App.gameObjMgr.SpawnExplosion(where, 2);
+        App.camera.Detach();   // the player watches the wreck from outside
         App.soundMgr.Play(kCraftBoom, 0, -1);
     } else if (kind == 1) {
         App.gameObjMgr.SpawnExplosion(where, 5);

@@ -1,8 +1,16 @@
 // The test game data set: definition files and box meshes for the craft, the satellite and a turret.
 #include "tests/support/GameData.h"
 
-#include <filesystem>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/App.h"
+#include "tests/support/AudioFiles.h"
+#include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
 
 TestMesh BoxMesh3ds(const std::string& name, const std::array<float, 3>& lo, const std::array<float, 3>& hi)
@@ -99,4 +107,38 @@ bool WriteTestGameData(const std::string& dir)
            WriteMesh3ds(dir + "/meshes/craft.3ds", OneBox("craft", {-2, -1, -4}, {2, 1, 4})) &&
            WriteMesh3ds(dir + "/meshes/satellite.3ds", OneBox("core", {-20, -20, -20}, {20, 20, 20})) &&
            WriteMesh3ds(dir + "/meshes/turret.3ds", turret);
+}
+
+bool EnterTestGameFolder()
+{
+    static int state = 0;   // 0 not tried, 1 ready, -1 failed
+    if (state != 0)
+        return state > 0;
+    state = -1;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!EnsureGlContext())
+        return false;
+    // Kept for the whole process: the tests read meshes and sounds from it at any time.
+    static std::unique_ptr<TempDir> folder = std::make_unique<TempDir>();
+    if (!WriteTestGameData(folder->Path()))
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(folder->File("sounds"), error);
+    // Lengths tell the effects apart on a channel (Mix_GetChunk(channel)->alen).
+    const struct {
+        const char* name;
+        double seconds;
+    } sounds[] = {{"muffed_mgun.wav", 0.5}, {"kaboom.wav", 0.7}, {"jetexplo.wav", 0.9}, {"bigboom.wav", 1.1}};
+    for (const auto& sound : sounds) {
+        if (!WriteWav(folder->File(std::string("sounds/") + sound.name), sound.seconds))
+            return false;
+    }
+    if (chdir(folder->Path().c_str()) != 0)
+        return false;
+    if (!App.physicsMgr.World() && !App.physicsMgr.Init())
+        return false;
+    if (!App.soundMgr.Init())
+        return false;
+    state = 1;
+    return true;
 }

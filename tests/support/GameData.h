@@ -14,3 +14,9 @@ TestMesh BoxMesh3ds(const std::string& name, const std::array<float, 3>& lo, con
 // (one turret "base"/"barrel" on the satellite's top) and meshes/craft.3ds, satellite.3ds and
 // turret.3ds. No textures, sounds or music. False when a file cannot be written.
 bool WriteTestGameData(const std::string& dir);
+
+// For in-process tests of the game objects: a GL context, a scratch folder holding the test data
+// set and short test sounds (made the working directory for the rest of the process), App's
+// physics world and its sound manager on SDL's dummy audio driver. Once per process; false when
+// any of it fails.
+bool EnterTestGameFolder();
