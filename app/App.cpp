@@ -119,11 +119,19 @@ bool InitGL()
 
 bool InitializeApp(int /*argc*/, char** /*argv*/)
 {
+    // A missing font is not fatal: the game plays on without its text.
+    if (!App.appFont.Init("fonts/VeraMono.ttf", 10))
+        Log("InitializeApp: failed to init font class\n");
+    else
+        App.appFont.SetColor(1.0f, 1.0f, 1.0f);
     // Sound failures leave the game silent, never stopped.
     App.soundMgr.Init();
     if (App.soundMgr.LoadMusic("deathmarch.mp3"))
         App.soundMgr.PlayMusic(-1);   // loops for ever
-
+    if (!App.physicsMgr.Init()) {
+        Log("InitializeApp: failed to init physics!!\n");
+        return false;
+    }
     return true;
 }
 

@@ -7,6 +7,9 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "render/Font.h"
+#include "render/Texture.h"
+#include "physics/PhysicsMgr.h"
 #include "audio/SoundMgr.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
@@ -21,14 +24,17 @@ public:
     int32_t videoHeight;    // window height asked for at start-up, pixels
     int32_t videoBpp;       // bits per pixel asked for; 0 takes the display's depth
     float mouseDivisor;     // mouse motion in pixels is divided by this before it steers
+    CFont appFont;          // general text font, size 10, white; built by InitializeApp
 
     bool pictureShown;      // a full-window picture replaces the game frame
     uint32_t nowTicks;      // SDL_GetTicks() at the top of this loop iteration, milliseconds
     int32_t fps;            // iterations counted in the last whole second
 
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
+    PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
+    TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
 
     SoundMgr soundMgr;      // music and effects; InitializeApp opens the device and starts the music
 };

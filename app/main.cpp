@@ -4,10 +4,16 @@
 #include "app/App.h"
 #include "app/FrameTiming.h"
 #include "app/Log.h"
+#include "render/Font.h"
+
+// The frame counter's font: size 12, black, built right after start-up; the game goes on without it.
+CFont fpsFont;
 
 int main(int argc, char** argv)
 {
     StartUp();
+    fpsFont.Init("fonts/VeraMono.ttf", 12);
+    fpsFont.SetColor(0.0f, 0.0f, 0.0f);
     if (!InitializeApp(argc, argv)) {
         Log("Failed to init app, exiting...");
         QuitApp(1);
@@ -20,6 +26,7 @@ int main(int argc, char** argv)
         PollEvents(quit);                // window close and resize here, the rest to the input
 
         DrawFrame();                     // backdrop, objects, physics sub-step, HUD
+        PrintText(fpsFont, 0, 0, "%d", App.fps);   // the frame counter, lower-left corner
         EndFrame();                      // updates, next frame's camera, end check
 
         SDL_GL_SwapBuffers();

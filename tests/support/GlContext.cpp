@@ -3,6 +3,8 @@
 
 #include <SDL/SDL.h>
 
+#include <cstdio>
+
 #include "tests/support/XServer.h"
 
 bool EnsureGlContext(int width, int height)
@@ -12,13 +14,22 @@ bool EnsureGlContext(int width, int height)
         return true;
     if (!EnsureDisplay())
         return false;
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
-        return false;
+    // A shared server busy with many test processes at once may refuse a connection for a moment.
+    int tries = 0;
+    while (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        if (++tries == 40) {
+            std::fprintf(stderr, "EnsureGlContext: SDL_Init: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_Delay(50);
+    }
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     ready = SDL_SetVideoMode(width, height, 0, SDL_OPENGL) != nullptr;
+    if (!ready)
+        std::fprintf(stderr, "EnsureGlContext: SDL_SetVideoMode: %s\n", SDL_GetError());
     return ready;
 }

@@ -28,9 +28,14 @@ void SDL_GL_SwapBuffers(void)
     const char* path = getenv("SKYVANE_SWAPCOUNT_FILE");
     if (!path)
         return;
-    FILE* out = fopen(path, "w");
+    /* Written aside and renamed over, so a reader never sees a truncated file. */
+    char temporary[4096];
+    if (snprintf(temporary, sizeof temporary, "%s.new", path) >= (int)sizeof temporary)
+        return;
+    FILE* out = fopen(temporary, "w");
     if (out) {
         fprintf(out, "%ld %.6f %.6f\n", swaps, firstSwap, lastSwap);
         fclose(out);
+        rename(temporary, path);
     }
 }

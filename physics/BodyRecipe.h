@@ -1,0 +1,43 @@
+// The body recipe: rigid bodies with their collision records, built the one way every game object
+// and projectile needs them, and released with everything made for them. Used by GameObj::BuildBodies,
+// the turret's own BuildBodies and the projectile's Body().
+#pragma once
+
+#include <lib3ds/types.h>
+
+#include <LinearMath/btScalar.h>
+#include <LinearMath/btTransform.h>
+
+class GameObj;
+class btCollisionShape;
+class btConvexTriangleMeshShape;
+class btRigidBody;
+
+// Half edge of a projectile's box body, world units.
+const btScalar kProjectileHalfExtent = btScalar(0.1);
+// A projectile's mass, and the mass its inertia is computed for.
+const btScalar kProjectileMass = btScalar(5.0);
+const btScalar kProjectileInertiaMass = btScalar(1.0);
+
+// One body for `obj`: a default motion state at `start`, inertia of `shape` for `inertiaMass`, mass
+// `mass`, no damping, friction 1, restitution 0, angular factor 1, a CollisionRecord (category from
+// `obj`, node id `nodeId`) as user pointer, the kinematic flag when obj->kinematic, and no sleeping
+// when `neverSleep`. The body takes ownership of `shape` (and of a mesh shape's triangle mesh); the
+// caller owns the body and gives it back through ReleaseBody. Not entered in obj->bodies. Null only
+// for a null shape.
+btRigidBody* BuildBody(GameObj* obj, btCollisionShape* shape, const btTransform& start, btScalar mass,
+                       btScalar inertiaMass, int nodeId, bool neverSleep);
+
+// The convex hull of a mesh's faces: one triangle per face, three unshared vertices each, in the
+// face's point order and the mesh's own coordinates. A face that names a point outside the point
+// list is skipped (logged once per mesh). Owned by the caller (normally handed to BuildBody).
+btConvexTriangleMeshShape* BuildMeshShape(const Lib3dsMesh* mesh);
+
+// A projectile's body: a box of half edge 0.1 at obj->startPosition with no rotation, mass 5 with
+// the inertia of mass 1, node id -1, the library's activation state. Release with ReleaseBody.
+btRigidBody* BuildProjectileBody(GameObj* obj);
+
+// Destroys `body` with its motion state, collision shape, the triangle mesh under a mesh shape and
+// its CollisionRecord. A body still in a world is taken out of it first (PhysicsMgr::ForgetBody).
+// Null does nothing.
+void ReleaseBody(btRigidBody* body);

@@ -1,0 +1,243 @@
+// PhysicsMgr: the world's creation, its step, the contact walk and the contact handler.
+// Used by App (Init, Step), the object manager, the emitters and dying objects (AddObject, RemoveObject).
+#include "physics/PhysicsMgr.h"
+
+#include <algorithm>
+
+#include <GL/gl.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "app/Log.h"
+#include "game/GameObj.h"
+#include "physics/CollisionRecord.h"
+
+namespace {
+
+const int kMaxProxies = 16384;
+const btScalar kSubStep = btScalar(1.0) / btScalar(60.0);
+
+const int32_t kCategoryCraft = 1;
+const int32_t kCategoryEnemy = 2;
+const int32_t kCategoryProjectile = 4;
+
+// Every live manager, newest first; plain pointers so that no static destructor runs before the
+// App's manager is gone.
+PhysicsMgr* firstLive = nullptr;
+
+} // namespace
+
+PhysicsMgr::PhysicsMgr()
+    : showContacts(false), walking(false), handler(HandleContact), nextLive(firstLive)
+{
+    firstLive = this;
+}
+
+PhysicsMgr::~PhysicsMgr()
+{
+    for (PhysicsMgr** link = &firstLive; *link; link = &(*link)->nextLive) {
+        if (*link == this) {
+            *link = nextLive;
+            break;
+        }
+    }
+    world.reset();
+    solver.reset();
+    broadphase.reset();
+    dispatcher.reset();
+    collisionConfig.reset();
+}
+
+bool PhysicsMgr::Init()
+{
+    if (world)
+        return true;
+    collisionConfig = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(collisionConfig.get());
+    broadphase = std::make_unique<btSimpleBroadphase>(kMaxProxies);
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      collisionConfig.get());
+    world->setDebugDrawer(this);
+    world->setGravity(btVector3(0, 0, 0));
+    return true;
+}
+
+void PhysicsMgr::Step(double timeStep)
+{
+    if (!world || walking)
+        return;
+    world->updateAabbs();
+    world->stepSimulation(static_cast<btScalar>(timeStep), 1, kSubStep);
+    // Contacts for the positions after the sub-step, not before it.
+    world->performDiscreteCollisionDetection();
+    WalkContacts();
+}
+
+void PhysicsMgr::AddObject(GameObj* obj)
+{
+    if (!obj)
+        return;
+    if (!world) {
+        Log("PhysicsMgr: AddObject before Init\n");
+        return;
+    }
+    obj->Body();
+    const int count = obj->BodyCount();
+    for (int i = 0; i < count; ++i) {
+        btRigidBody* body = obj->BodyForNode(i);
+        if (!body || body->getBroadphaseHandle())
+            continue;
+        // The walk reads the record of every body it meets.
+        if (!body->getUserPointer()) {
+            Log("PhysicsMgr: body %d has no collision record, not added\n", i);
+            continue;
+        }
+        world->addRigidBody(body);
+    }
+}
+
+void PhysicsMgr::RemoveObject(GameObj* obj)
+{
+    if (!obj || !world)
+        return;
+    const int count = obj->BodyCount();
+    for (int i = 0; i < count; ++i) {
+        btRigidBody* body = obj->BodyForNode(i);
+        if (body && InWorld(body))
+            RemoveBody(body);
+    }
+}
+
+void PhysicsMgr::SetContactHandler(ContactHandler contactHandler)
+{
+    handler = contactHandler ? contactHandler : HandleContact;
+}
+
+bool PhysicsMgr::InWorld(const btCollisionObject* body) const
+{
+    if (!world || !body || !body->getBroadphaseHandle())
+        return false;
+    const btCollisionObjectArray& objects = world->getCollisionObjectArray();
+    const int index = body->getWorldArrayIndex();
+    if (index >= 0 && index < objects.size())
+        return objects[index] == body;
+    return objects.findLinearSearch(const_cast<btCollisionObject*>(body)) < objects.size();
+}
+
+void PhysicsMgr::ForgetBody(btRigidBody* body)
+{
+    for (PhysicsMgr* mgr = firstLive; mgr; mgr = mgr->nextLive) {
+        if (mgr->InWorld(body)) {
+            mgr->RemoveBody(body);
+            return;
+        }
+    }
+}
+
+void PhysicsMgr::RemoveBody(btRigidBody* body)
+{
+    // Releases the manifolds of the body's pairs: the dispatcher's array shrinks and reorders.
+    world->removeRigidBody(body);
+    if (walking)
+        leftWorld.push_back(body);
+}
+
+bool PhysicsMgr::LeftDuringWalk(const btCollisionObject* body) const
+{
+    return std::find(leftWorld.begin(), leftWorld.end(), body) != leftWorld.end();
+}
+
+void PhysicsMgr::WalkContacts()
+{
+    // Collect first: a handler may remove bodies, which frees manifolds and moves others into
+    // their places, so the manifold array is never read while handlers run.
+    pending.clear();
+    const int manifolds = dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* b0 = m->getBody0();
+        const btCollisionObject* b1 = m->getBody1();
+        if (!b0 || !b1)
+            continue;
+        m->refreshContactPoints(b0->getWorldTransform(), b1->getWorldTransform());
+        const int points = m->getNumContacts();
+        for (int j = 0; j < points; ++j) {
+            btManifoldPoint& pt = m->getContactPoint(j);
+            pending.push_back(PendingContact{b0, b1, &pt, pt.getPositionWorldOnA(), pt.getPositionWorldOnB(),
+                                             pt.m_normalWorldOnB});
+        }
+    }
+
+    // A point is handled only while both its bodies are still in the world; a body that left is
+    // never touched again, even when its memory is already gone. Its manifold (and so `point`)
+    // lives as long as both bodies stay.
+    walking = true;
+    leftWorld.clear();
+    for (const PendingContact& c : pending) {
+        if (LeftDuringWalk(c.body0) || LeftDuringWalk(c.body1))
+            continue;
+        CollisionRecord* r0 = static_cast<CollisionRecord*>(c.body0->getUserPointer());
+        CollisionRecord* r1 = static_cast<CollisionRecord*>(c.body1->getUserPointer());
+        if (!r0 || !r1)
+            continue;
+        r0->contactPoint = c.onFirst;
+        r1->contactPoint = c.onSecond;
+        btVector3 normal = c.normalOnSecond;
+        normal.setW(0);
+        r0->contactNormal = -normal;
+        r0->contactNormal.setW(0);
+        r1->contactNormal = normal;
+        r0->contact = c.point;
+        r1->contact = c.point;
+        handler(r0, r1);
+        if (showContacts)
+            DrawContactMarkers(c.onFirst, c.onSecond);
+    }
+    walking = false;
+    leftWorld.clear();
+    pending.clear();
+}
+
+void PhysicsMgr::DrawContactMarkers(const btVector3& onFirst, const btVector3& onSecond)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_POINT_BIT | GL_CURRENT_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glPointSize(10.0f);
+    glBegin(GL_POINTS);
+    glColor3f(0.0f, 1.0f, 0.0f);
+    glVertex3f(onFirst.x(), onFirst.y(), onFirst.z());
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glVertex3f(onSecond.x(), onSecond.y(), onSecond.z());
+    glEnd();
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void RemoveStruckProjectile(CollisionRecord* projectile)
+{
+    GameObj* shot = projectile->object;
+    if (!shot)
+        return;
+    const int count = shot->BodyCount();
+    for (int i = 0; i < count; ++i) {
+        if (btRigidBody* body = shot->BodyForNode(i))
+            PhysicsMgr::ForgetBody(body);
+    }
+}
+
+void HandleContact(CollisionRecord* first, CollisionRecord* second)
+{
+    if (!first || !second)
+        return;
+    const bool shot = second->category == kCategoryProjectile;
+    const bool struck = shot && (first->category == kCategoryCraft || first->category == kCategoryEnemy);
+    // The second record may be gone after this; the first one outlives it.
+    if (shot)
+        RemoveStruckProjectile(second);
+    if (struck && first->object)
+        first->object->Hit();
+}

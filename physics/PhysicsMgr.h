@@ -1,0 +1,121 @@
+// PhysicsMgr: the zero-gravity rigid-body world, its one sub-step per frame and the contact walk that
+// hands every contact point to HandleContact. Owned by App (App.physicsMgr); the object manager, the
+// emitters and dying objects add and remove bodies through it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <LinearMath/btVector3.h>
+
+#include "debug/DebugDrawer.h"
+
+class GameObj;
+class btCollisionObject;
+class btCollisionDispatcher;
+class btDefaultCollisionConfiguration;
+class btDiscreteDynamicsWorld;
+class btManifoldPoint;
+class btRigidBody;
+class btSequentialImpulseConstraintSolver;
+class btSimpleBroadphase;
+struct CollisionRecord;
+
+// Owns the world and its parts. It is the world's debug drawer, so the library's warnings reach
+// reportErrorWarning. Main thread only. Bodies enter and leave only through AddObject, RemoveObject
+// and ReleaseBody (physics/BodyRecipe.h); that is how the contact walk knows which bodies left.
+class PhysicsMgr : public DebugDrawer {
+public:
+    // What the walk calls for each contact point: HandleContact in the game.
+    using ContactHandler = void (*)(CollisionRecord* first, CollisionRecord* second);
+
+    // No world yet: Step does nothing until Init.
+    PhysicsMgr();
+    // Deletes the world, the solver, the broadphase and the dispatcher, in that order. Bodies still
+    // in the world must be alive: the world takes them out of its broadphase as it goes.
+    ~PhysicsMgr() override;
+    PhysicsMgr(const PhysicsMgr&) = delete;
+    PhysicsMgr& operator=(const PhysicsMgr&) = delete;
+
+    // Creates the world: default collision configuration and dispatcher, a simple broadphase of
+    // 16384 proxies, the sequential-impulse solver, no gravity, this object as debug drawer.
+    // Call once, before any object is added. Always true.
+    bool Init();
+
+    // Advances the world by `timeStep` seconds (at most one fixed 1/60 s sub-step per call), runs
+    // the collision detection on the new positions and hands every contact point whose two bodies
+    // are still in the world to HandleContact. Does nothing before Init. Not re-entrant: the
+    // contact handler must not call it.
+    void Step(double timeStep);
+
+    // Puts every body of `obj` into the world, building them first through obj->Body(). Bodies are
+    // added in node-id order; missing ids and bodies already in a world are skipped, and a body
+    // without a CollisionRecord is refused with a log message. `obj` stays owned by its caller and
+    // must be taken out (RemoveObject) before its bodies are destroyed.
+    void AddObject(GameObj* obj);
+
+    // Takes every body of `obj` out of the world (node-id order); does not build bodies. Safe
+    // during the contact walk: the walk reads nothing of a removed body again. Bodies not in this
+    // world are skipped.
+    void RemoveObject(GameObj* obj);
+
+    // Replaces the handler the walk calls (tests count what the walk hands over this way); null
+    // restores HandleContact. Not during a walk.
+    void SetContactHandler(ContactHandler handler);
+
+    // The world, for tests and the debug aids; null before Init. Not owned by the caller.
+    btDiscreteDynamicsWorld* World() const { return world.get(); }
+
+    // True while `body` is one of this world's bodies.
+    bool InWorld(const btCollisionObject* body) const;
+
+    // Takes `body` out of whichever live PhysicsMgr's world holds it; nothing when none does.
+    // ReleaseBody calls it, so a body is never deleted while a world still points at it.
+    static void ForgetBody(btRigidBody* body);
+
+    bool showContacts;  // debug switch: mark both points of every handled contact. Nothing sets it
+
+private:
+    // One contact point as the walk found it, copied before any handler runs.
+    struct PendingContact {
+        const btCollisionObject* body0;
+        const btCollisionObject* body1;
+        btManifoldPoint* point;
+        btVector3 onFirst;       // world position on body0
+        btVector3 onSecond;      // world position on body1
+        btVector3 normalOnSecond;
+    };
+
+    void RemoveBody(btRigidBody* body);
+    void WalkContacts();
+    bool LeftDuringWalk(const btCollisionObject* body) const;
+    static void DrawContactMarkers(const btVector3& onFirst, const btVector3& onSecond);
+
+    // Owned parts; the destructor releases them in the order the world needs.
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btSimpleBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDefaultCollisionConfiguration> collisionConfig;
+
+    // The walk: every point is collected first, then handled; bodies removed meanwhile are listed
+    // so that none of their points, manifolds or records is read again. Kept to reuse the memory.
+    std::vector<PendingContact> pending;
+    std::vector<const btCollisionObject*> leftWorld;
+    bool walking;
+    ContactHandler handler;
+
+    // Live managers, so that ForgetBody finds the world of a body being deleted.
+    PhysicsMgr* nextLive;
+};
+
+// The contact handler, called by the walk for each contact point with the records of its first and
+// second body in the library's order; their scratch fields describe the point. A projectile second
+// is removed (RemoveStruckProjectile); a projectile second against the craft or an enemy costs the
+// first object one hit point (which may kill it). Every other pair has no effect here.
+void HandleContact(CollisionRecord* first, CollisionRecord* second);
+
+// Takes a projectile that struck something out of play; `projectile` is the record of its body,
+// valid for this call only. Until the emitter routes this through RemoveParticle it takes the
+// projectile's body out of the world, so the projectile is not reported again.
+void RemoveStruckProjectile(CollisionRecord* projectile);

@@ -1,0 +1,578 @@
+// The 3DS chunk walker and the mesh check LoadMesh runs before lib3ds reads a file; the debug
+// chunk printer drives its callbacks from the same walk. No OpenGL, no lib3ds: plain bytes.
+#include "render/Chunks3ds.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// A container's own data before its first sub-chunk, in bytes, or -1 for a leaf. Mirrors where
+// lib3ds descends: only these chunks have their sub-chunks read by it, so only these are walked.
+// `data` is the chunk's payload, needed where the prefix has a name or a count in it.
+long ContainerPrefix(uint16_t id, uint16_t parentId, int depth, const uint8_t* data, size_t size)
+{
+    if (depth == 0)
+        return (id == chunk3ds::kMain || id == 0x3DAA || id == 0xC23D || id == chunk3ds::kEditor)
+                   ? 0 : -1;
+    switch (parentId) {
+    case chunk3ds::kMain:
+    case 0x3DAA:
+    case 0xC23D:
+        return (id == chunk3ds::kEditor || id == chunk3ds::kKeyframer) ? 0 : -1;
+    case chunk3ds::kEditor:
+        switch (id) {
+        case chunk3ds::kNamedObject: {
+            const void* zero = std::memchr(data, 0, size);
+            return zero ? static_cast<const uint8_t*>(zero) - data + 1 : -2;   // -2: unterminated
+        }
+        case chunk3ds::kMaterial:
+        case 0x3000:    // DEFAULT_VIEW
+        case 0x2100:    // AMBIENT_LIGHT
+        case 0x1200:    // SOLID_BGND
+            return 0;
+        case 0x7001:    // VIEWPORT_LAYOUT: seven words
+            return 14;
+        case 0x1300:    // V_GRADIENT: a float
+            return 4;
+        case 0x2200:    // FOG, LAYER_FOG, DISTANCE_CUE: four values
+        case 0x2302:
+        case 0x2300:
+            return 16;
+        default:
+            return -1;
+        }
+    case chunk3ds::kNamedObject:
+        if (id == chunk3ds::kTriObject)
+            return 0;
+        if (id == chunk3ds::kLight)
+            return 12;
+        if (id == chunk3ds::kCamera)
+            return 32;
+        return -1;
+    case chunk3ds::kTriObject:
+        if (id == chunk3ds::kFaceArray) {
+            if (size < 2)
+                return -3;   // no count
+            const size_t faces = data[0] | (data[1] << 8);
+            return faces == 0 ? -1 : static_cast<long>(2 + faces * 8);   // lib3ds reads no sub-chunks then
+        }
+        return -1;
+    case chunk3ds::kLight:
+        return id == chunk3ds::kSpotlight ? 20 : -1;
+    case chunk3ds::kMaterial:
+        switch (id) {
+        case 0xA010: case 0xA020: case 0xA030:                          // colours
+        case 0xA040: case 0xA041: case 0xA050: case 0xA052: case 0xA053: case 0xA084:   // percentages
+        case 0xA200: case 0xA33E: case 0xA33A: case 0xA340: case 0xA210: case 0xA342:   // maps
+        case 0xA230: case 0xA344: case 0xA204: case 0xA348: case 0xA33C: case 0xA346:
+        case 0xA33D: case 0xA34A: case 0xA220: case 0xA34C:
+            return 0;
+        default:
+            return -1;
+        }
+    case chunk3ds::kKeyframer:
+        if (id == 0x7001)
+            return 14;
+        if (id == 0x3000 || (id >= 0xB001 && id <= 0xB007))
+            return 0;
+        return -1;
+    default:
+        return -1;
+    }
+}
+
+struct WalkState {
+    const uint8_t* bytes;
+    size_t size;
+    ChunkVisitor& visitor;
+    Chunk3dsError& error;
+};
+
+bool Fail(Chunk3dsError& error, size_t offset, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+bool Fail(Chunk3dsError& error, size_t offset, const char* format, ...)
+{
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    error.offset = offset;
+    error.reason = text;
+    return false;
+}
+
+// Walks the chunks in [begin, end) of the parent `parentId`.
+bool WalkRange(WalkState& state, size_t begin, size_t end, uint16_t parentId, int depth)
+{
+    size_t at = begin;
+    while (at < end) {
+        if (end - at < 6)
+            return Fail(state.error, at, "%zu bytes left where a 6-byte chunk header belongs",
+                        end - at);
+        const uint8_t* head = state.bytes + at;
+        Chunk3ds chunk;
+        chunk.id = static_cast<uint16_t>(head[0] | (head[1] << 8));
+        const uint32_t length = static_cast<uint32_t>(head[2]) | (static_cast<uint32_t>(head[3]) << 8) |
+                                (static_cast<uint32_t>(head[4]) << 16) |
+                                (static_cast<uint32_t>(head[5]) << 24);
+        chunk.offset = at;
+        chunk.length = length;
+        chunk.depth = depth;
+        chunk.parentId = parentId;
+        if (length < 6)
+            return Fail(state.error, at, "chunk 0x%04X has length %u, shorter than its header",
+                        chunk.id, length);
+        if (length > end - at)
+            return Fail(state.error, at, "chunk 0x%04X of %u bytes runs past its %s (%zu bytes left)",
+                        chunk.id, length, depth == 0 ? "file" : "parent", end - at);
+
+        const uint8_t* payload = head + 6;
+        const size_t payloadSize = length - 6;
+        const long prefix = ContainerPrefix(chunk.id, parentId, depth, payload, payloadSize);
+        if (prefix == -2)
+            return Fail(state.error, at + 6, "chunk 0x%04X: name not terminated", chunk.id);
+        if (prefix == -3)
+            return Fail(state.error, at + 6, "chunk 0x%04X: count missing", chunk.id);
+        if (prefix >= 0 && static_cast<size_t>(prefix) > payloadSize)
+            return Fail(state.error, at + 6,
+                        "chunk 0x%04X: %ld bytes of records do not fit its %zu bytes", chunk.id,
+                        prefix, payloadSize);
+        const size_t ownSize = prefix >= 0 ? static_cast<size_t>(prefix) : payloadSize;
+
+        Chunk3dsError visitError;
+        if (!state.visitor.Visit(chunk, ChunkData(payload, ownSize, at + 6), visitError)) {
+            state.error = visitError;
+            if (state.error.reason.empty())
+                state.error.reason = "stopped";
+            if (state.error.offset == 0)
+                state.error.offset = at;
+            return false;
+        }
+        if (prefix >= 0) {
+            if (!WalkRange(state, at + 6 + ownSize, at + length, chunk.id, depth + 1))
+                return false;
+            state.visitor.Leave(chunk);
+        }
+        at += length;
+    }
+    return true;
+}
+
+// Reads one string lib3ds copies into a buffer of `buffer` bytes (so at most buffer - 1 before
+// the zero), naming the chunk on failure.
+bool CheckName(ChunkData& data, const Chunk3ds& chunk, size_t buffer, Chunk3dsError& error)
+{
+    std::string name;
+    const size_t at = data.FileOffset();
+    if (!data.ReadString(name, buffer - 1))
+        return Fail(error, at, "chunk 0x%04X: name not terminated within %zu bytes", chunk.id,
+                    buffer - 1);
+    return true;
+}
+
+// A key-frame track: flags, two dwords, a key count, then the keys; each key a frame, flags,
+// one float per flag bit in the low five, then `valueBytes` (or a name for morph keys).
+bool CheckTrack(ChunkData data, const Chunk3ds& chunk, size_t valueBytes, bool morph,
+                Chunk3dsError& error)
+{
+    uint16_t flags = 0;
+    uint32_t skip = 0, keys = 0;
+    if (!data.ReadWord(flags) || !data.ReadDword(skip) || !data.ReadDword(skip) ||
+        !data.ReadDword(keys))
+        return Fail(error, chunk.offset, "track 0x%04X: header does not fit its %zu bytes",
+                    chunk.id, chunk.length);
+    // lib3ds takes the count as signed: a negative one reads no keys.
+    if (static_cast<int32_t>(keys) <= 0)
+        return true;
+    if (keys > data.Remaining() / 6)
+        return Fail(error, chunk.offset, "track 0x%04X: %u keys do not fit its %zu bytes",
+                    chunk.id, keys, chunk.length);
+    for (uint32_t k = 0; k < keys; ++k) {
+        uint32_t frame = 0;
+        uint16_t keyFlags = 0;
+        const size_t at = data.FileOffset();
+        if (!data.ReadDword(frame) || !data.ReadWord(keyFlags))
+            return Fail(error, at, "track 0x%04X: key %u of %u runs past the chunk", chunk.id, k,
+                        keys);
+        size_t extra = 0;
+        for (int bit = 0; bit < 5; ++bit)
+            if (keyFlags & (1u << bit))
+                extra += 4;
+        if (morph) {
+            if (!data.Skip(extra) || !CheckName(data, chunk, 11, error))
+                return error.reason.empty()
+                           ? Fail(error, at, "track 0x%04X: key %u runs past the chunk", chunk.id, k)
+                           : false;
+        } else if (!data.Skip(extra + valueBytes)) {
+            return Fail(error, at, "track 0x%04X: key %u of %u runs past the chunk", chunk.id, k,
+                        keys);
+        }
+    }
+    return true;
+}
+
+// The checks on what lib3ds reads by count, index or name, chunk by chunk, and per mesh.
+class MeshChecker : public ChunkVisitor {
+public:
+    bool Visit(const Chunk3ds& chunk, ChunkData data, Chunk3dsError& error) override
+    {
+        switch (chunk.id) {
+        case chunk3ds::kNamedObject:
+            return chunk.parentId != chunk3ds::kEditor || CheckName(data, chunk, 64, error);
+        case chunk3ds::kTriObject:
+            if (chunk.parentId == chunk3ds::kNamedObject) {
+                inMesh = true;
+                points = 0;
+                faces.clear();
+            }
+            return true;
+        case chunk3ds::kPointArray:
+        case chunk3ds::kPointFlags:
+        case chunk3ds::kTexVerts:
+            if (chunk.parentId != chunk3ds::kTriObject)
+                return true;
+            return CheckCountedPoints(chunk, data, error);
+        case chunk3ds::kFaceArray:
+            if (chunk.parentId != chunk3ds::kTriObject)
+                return true;
+            return ReadFaces(chunk, data, error);
+        case chunk3ds::kMaterialGroup:
+            if (chunk.parentId != chunk3ds::kFaceArray)
+                return true;
+            return CheckMaterialGroup(chunk, data, error);
+        case chunk3ds::kSmoothGroup:
+            if (chunk.parentId == chunk3ds::kFaceArray && data.Remaining() / 4 < faceArrayCount)
+                return Fail(error, chunk.offset,
+                            "smoothing groups: %u faces of 4 bytes do not fit %zu bytes",
+                            faceArrayCount, data.Remaining());
+            return true;
+        case chunk3ds::kBoxMap:
+            if (chunk.parentId != chunk3ds::kFaceArray)
+                return true;
+            for (int i = 0; i < 6; ++i)
+                if (!CheckName(data, chunk, 64, error))
+                    return false;
+            return true;
+        case chunk3ds::kMaterialName:
+        case chunk3ds::kMapName:
+        case 0x1100:    // BIT_MAP
+        case 0x4653:    // DL_SPOT_PROJECTOR
+        case 0xB011:    // INSTANCE_NAME
+            return CheckName(data, chunk, 64, error);
+        case chunk3ds::kNodeHeader:
+            if (!CheckName(data, chunk, 64, error))
+                return false;
+            if (data.Remaining() < 6)
+                return Fail(error, chunk.offset, "node header: flags and parent missing");
+            if (node) {
+                uint16_t skip = 0;
+                data.ReadWord(skip);
+                data.ReadWord(skip);
+                data.ReadWord(node->parent);
+            }
+            return true;
+        case chunk3ds::kNodeId:
+            if (node) {
+                if (!data.ReadWord(node->id))
+                    return Fail(error, chunk.offset, "node id missing");
+            }
+            return true;
+        case 0xB00A:    // KFHDR: revision, a name of at most 12, the frame count
+            if (!data.Skip(2))
+                return Fail(error, chunk.offset, "key-frame header too short");
+            return CheckName(data, chunk, 13, error);
+        case 0xB020: case 0xB022: case 0xB025:          // position, scale, colour
+            return CheckTrack(data, chunk, 12, false, error);
+        case 0xB021:                                      // rotation: angle and axis
+            return CheckTrack(data, chunk, 16, false, error);
+        case 0xB023: case 0xB024: case 0xB027: case 0xB028:   // fov, roll, hot spot, fall-off
+            return CheckTrack(data, chunk, 4, false, error);
+        case 0xB029:                                      // hide: frames only
+            return CheckTrack(data, chunk, 0, false, error);
+        case 0xB026:                                      // morph: object names
+            return CheckTrack(data, chunk, 0, true, error);
+        case chunk3ds::kColorF:
+        case chunk3ds::kLinColorF:
+            if (chunk.parentId == 0x1300) {
+                // lib3ds keeps a gradient's colours in fixed arrays of three.
+                int& seen = chunk.id == chunk3ds::kColorF ? gradientColors : gradientLinColors;
+                if (++seen > 3)
+                    return Fail(error, chunk.offset, "gradient with more than three colours");
+            }
+            return true;
+        default:
+            if (chunk.id >= 0xB001 && chunk.id <= 0xB007 && chunk.parentId == chunk3ds::kKeyframer) {
+                // Unnumbered nodes take their place in the list, as lib3ds counts them.
+                nodes.push_back(Node{static_cast<uint16_t>(nodeNumber++), 0xFFFF, chunk.offset});
+                node = &nodes.back();
+            } else if (chunk.id == 0x1300) {
+                gradientColors = gradientLinColors = 0;
+            }
+            return true;
+        }
+    }
+
+    void Leave(const Chunk3ds& chunk) override
+    {
+        if (chunk.id == chunk3ds::kTriObject && inMesh && !meshFault.reason.size()) {
+            inMesh = false;
+            CheckMesh(chunk);
+        }
+        if (chunk.id >= 0xB001 && chunk.id <= 0xB007)
+            node = nullptr;
+    }
+
+    // Per-file checks once the walk is done. The first fault found anywhere wins.
+    bool Finish(Chunk3dsError& error)
+    {
+        if (!meshFault.reason.empty()) {
+            error = meshFault;
+            return false;
+        }
+        return CheckNodes(error);
+    }
+
+private:
+    struct Node {
+        uint16_t id;
+        uint16_t parent;
+        size_t offset;
+    };
+
+    bool CheckCountedPoints(const Chunk3ds& chunk, ChunkData& data, Chunk3dsError& error)
+    {
+        uint16_t count = 0;
+        if (!data.ReadWord(count))
+            return Fail(error, chunk.offset, "chunk 0x%04X: count missing", chunk.id);
+        const size_t record = chunk.id == chunk3ds::kPointArray ? 12 : chunk.id == chunk3ds::kTexVerts ? 8 : 2;
+        if (data.Remaining() / record < count)
+            return Fail(error, chunk.offset,
+                        "chunk 0x%04X: %u records of %zu bytes do not fit its %zu bytes", chunk.id,
+                        count, record, data.Remaining());
+        if (chunk.id == chunk3ds::kPointArray)
+            points = count;
+        return true;
+    }
+
+    bool ReadFaces(const Chunk3ds& chunk, ChunkData& data, Chunk3dsError& error)
+    {
+        uint16_t count = 0;
+        if (!data.ReadWord(count))
+            return Fail(error, chunk.offset, "face list: count missing");
+        if (data.Remaining() / 8 < count)
+            return Fail(error, chunk.offset, "face list: %u faces of 8 bytes do not fit %zu bytes",
+                        count, data.Remaining());
+        faces.assign(static_cast<size_t>(count) * 3, 0);
+        facesOffset = data.FileOffset();
+        for (size_t f = 0; f < count; ++f) {
+            uint16_t flags = 0;
+            data.ReadWord(faces[f * 3]);
+            data.ReadWord(faces[f * 3 + 1]);
+            data.ReadWord(faces[f * 3 + 2]);
+            data.ReadWord(flags);
+        }
+        faceArrayCount = count;
+        return true;
+    }
+
+    bool CheckMaterialGroup(const Chunk3ds& chunk, ChunkData& data, Chunk3dsError& error)
+    {
+        if (!CheckName(data, chunk, 64, error))
+            return false;
+        uint16_t count = 0;
+        if (!data.ReadWord(count))
+            return Fail(error, chunk.offset, "material group: count missing");
+        if (data.Remaining() / 2 < count)
+            return Fail(error, chunk.offset,
+                        "material group: %u face indices do not fit %zu bytes", count,
+                        data.Remaining());
+        for (uint16_t i = 0; i < count; ++i) {
+            const size_t at = data.FileOffset();
+            uint16_t face = 0;
+            data.ReadWord(face);
+            if (face >= faceArrayCount)
+                return Fail(error, at, "material group names face %u of %u", face, faceArrayCount);
+        }
+        return true;
+    }
+
+    // Every face corner names an existing point, and no point gathers more corners than the
+    // normal computation holds.
+    void CheckMesh(const Chunk3ds& chunk)
+    {
+        std::vector<uint16_t> corners(points, 0);
+        for (size_t i = 0; i < faces.size(); ++i) {
+            const uint16_t point = faces[i];
+            const size_t at = facesOffset + (i / 3) * 8 + (i % 3) * 2;
+            if (point >= points) {
+                Fail(meshFault, at, "face %zu names point %u of %u", i / 3, point, points);
+                return;
+            }
+            if (++corners[point] > kMaxFacesPerPoint) {
+                Fail(meshFault, chunk.offset, "point %u is shared by more than %d face corners",
+                     point, kMaxFacesPerPoint);
+                return;
+            }
+        }
+    }
+
+    // No node may be its own ancestor through the ids its parent links name: lib3ds's insertion
+    // moves a node under every node holding its parent's id and recurses without end on a loop.
+    // Ids may repeat (files that never number their nodes give them all one id).
+    bool CheckNodes(Chunk3dsError& error)
+    {
+        std::map<uint16_t, std::vector<uint16_t>> parentsOf;
+        for (const Node& n : nodes)
+            if (n.parent != 0xFFFF)
+                parentsOf[n.id].push_back(n.parent);
+        std::map<uint16_t, int> state;   // 1 on the current path, 2 done
+        for (const Node& n : nodes) {
+            if (!Acyclic(n.id, parentsOf, state))
+                return Fail(error, n.offset, "node %u is its own ancestor", n.id);
+        }
+        return true;
+    }
+
+    static bool Acyclic(uint16_t id, const std::map<uint16_t, std::vector<uint16_t>>& parentsOf,
+                        std::map<uint16_t, int>& state)
+    {
+        // Iterative depth-first search: a long parent chain must not exhaust the stack.
+        std::vector<std::pair<uint16_t, size_t>> path;
+        if (state[id] == 2)
+            return true;
+        state[id] = 1;
+        path.emplace_back(id, 0);
+        while (!path.empty()) {
+            auto& [current, next] = path.back();
+            const auto found = parentsOf.find(current);
+            if (found == parentsOf.end() || next >= found->second.size()) {
+                state[current] = 2;
+                path.pop_back();
+                continue;
+            }
+            const uint16_t parent = found->second[next++];
+            int& mark = state[parent];
+            if (mark == 1)
+                return false;
+            if (mark == 0) {
+                mark = 1;
+                path.emplace_back(parent, 0);
+            }
+        }
+        return true;
+    }
+
+    bool inMesh = false;
+    uint16_t points = 0;
+    std::vector<uint16_t> faces;        // the last face list of the mesh, three points a face
+    size_t facesOffset = 0;
+    uint16_t faceArrayCount = 0;        // faces of the list whose sub-chunks are being walked
+    int gradientColors = 0;
+    int gradientLinColors = 0;
+    std::vector<Node> nodes;
+    Node* node = nullptr;               // the node whose chunks are being walked
+    int nodeNumber = 0;
+    Chunk3dsError meshFault;
+};
+
+} // namespace
+
+ChunkData::ChunkData(const uint8_t* bytes_, size_t size_, size_t fileOffset)
+    : bytes(bytes_), size(size_), pos(0), base(fileOffset), failed(false)
+{
+}
+
+bool ChunkData::ReadByte(uint8_t& value)
+{
+    if (size - pos < 1)
+        return failed = true, false;
+    value = bytes[pos++];
+    return true;
+}
+
+bool ChunkData::ReadWord(uint16_t& value)
+{
+    if (size - pos < 2)
+        return failed = true, false;
+    value = static_cast<uint16_t>(bytes[pos] | (bytes[pos + 1] << 8));
+    pos += 2;
+    return true;
+}
+
+bool ChunkData::ReadDword(uint32_t& value)
+{
+    if (size - pos < 4)
+        return failed = true, false;
+    value = static_cast<uint32_t>(bytes[pos]) | (static_cast<uint32_t>(bytes[pos + 1]) << 8) |
+            (static_cast<uint32_t>(bytes[pos + 2]) << 16) | (static_cast<uint32_t>(bytes[pos + 3]) << 24);
+    pos += 4;
+    return true;
+}
+
+bool ChunkData::ReadFloat(float& value)
+{
+    uint32_t raw = 0;
+    if (!ReadDword(raw))
+        return false;
+    std::memcpy(&value, &raw, sizeof value);
+    return true;
+}
+
+bool ChunkData::ReadString(std::string& value, size_t maxLength)
+{
+    const size_t limit = std::min(size - pos, maxLength + 1);
+    const void* zero = std::memchr(bytes + pos, 0, limit);
+    if (!zero)
+        return failed = true, false;
+    const size_t length = static_cast<const uint8_t*>(zero) - (bytes + pos);
+    value.assign(reinterpret_cast<const char*>(bytes + pos), length);
+    pos += length + 1;
+    return true;
+}
+
+bool ChunkData::Skip(size_t count)
+{
+    if (size - pos < count)
+        return failed = true, false;
+    pos += count;
+    return true;
+}
+
+bool WalkChunks3ds(const uint8_t* bytes, size_t size, ChunkVisitor& visitor, Chunk3dsError& error)
+{
+    if (size == 0)
+        return Fail(error, 0, "empty file");
+    WalkState state{bytes, size, visitor, error};
+    return WalkRange(state, 0, size, 0, 0);
+}
+
+bool CheckMesh3ds(const uint8_t* bytes, size_t size, Chunk3dsError& error)
+{
+    MeshChecker checker;
+    if (!WalkChunks3ds(bytes, size, checker, error))
+        return false;
+    return checker.Finish(error);
+}
+
+bool ReadFile3ds(const char* path, std::vector<uint8_t>& bytes, Chunk3dsError& error)
+{
+    bytes.clear();
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return Fail(error, 0, "cannot be opened");
+    uint8_t buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return Fail(error, bytes.size(), "read error");
+    return true;
+}

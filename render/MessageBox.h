@@ -1,0 +1,8 @@
+// The reader's error notice: Linux has no modal message box, so the text and caption go to the log
+// with the broken file's path beside them. Used by the TGA reader (render/Texture.cpp).
+#pragma once
+
+// Shows one notice: writes "<caption>: <text> [<path>]\n" through Log. `text` and `caption` are
+// written byte for byte (a trailing blank stays); `path` may be null, which drops the bracket.
+// Borrows its arguments for the call only. Main thread, any time (silent before LogInit).
+void ShowMessageBox(const char* text, const char* caption, const char* path);

@@ -1,0 +1,465 @@
+// Tests of the body recipe: the values every body gets, bodies built from the nodes of real 3DS files
+// (written with lib3ds here), the convex hull of a mesh and the projectile's box body.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <lib3ds/file.h>
+#include <lib3ds/matrix.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+
+#include "physics/BodyRecipe.h"
+#include "physics/CollisionRecord.h"
+#include "physics/PhysicsMgr.h"
+#include "tests/support/BulletFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct Face {
+    int a, b, c;
+};
+
+struct MeshSpec3ds {
+    std::string name;
+    std::vector<btVector3> points;
+    std::vector<Face> faces;
+};
+
+struct NodeSpec3ds {
+    std::string name;
+    int id;
+    int parent;          // -1: top level
+    bool object = true;  // false: a camera node
+};
+
+// The 12 triangles of a box from `lo` to `hi`.
+MeshSpec3ds BoxMesh(const std::string& name, const btVector3& lo, const btVector3& hi)
+{
+    MeshSpec3ds mesh{name, {}, {}};
+    for (int i = 0; i < 8; ++i)
+        mesh.points.push_back(btVector3(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z()));
+    mesh.faces = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
+                  {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
+    return mesh;
+}
+
+Lib3dsMesh* NewMesh(const MeshSpec3ds& spec)
+{
+    Lib3dsMesh* mesh = lib3ds_mesh_new(spec.name.c_str());
+    lib3ds_matrix_identity(mesh->matrix);
+    lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(spec.points.size()));
+    for (size_t i = 0; i < spec.points.size(); ++i) {
+        mesh->pointL[i].pos[0] = spec.points[i].x();
+        mesh->pointL[i].pos[1] = spec.points[i].y();
+        mesh->pointL[i].pos[2] = spec.points[i].z();
+    }
+    lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(spec.faces.size()));
+    for (size_t i = 0; i < spec.faces.size(); ++i) {
+        mesh->faceL[i].points[0] = static_cast<Lib3dsWord>(spec.faces[i].a);
+        mesh->faceL[i].points[1] = static_cast<Lib3dsWord>(spec.faces[i].b);
+        mesh->faceL[i].points[2] = static_cast<Lib3dsWord>(spec.faces[i].c);
+    }
+    return mesh;
+}
+
+// Writes a 3DS file with lib3ds and reads it back the same way; the caller owns the result.
+Lib3dsFile* WriteAndLoad(const TempDir& dir, const std::vector<MeshSpec3ds>& meshes,
+                         const std::vector<NodeSpec3ds>& nodes)
+{
+    Lib3dsFile* file = lib3ds_file_new();
+    for (const MeshSpec3ds& spec : meshes)
+        lib3ds_file_insert_mesh(file, NewMesh(spec));
+    for (const NodeSpec3ds& spec : nodes) {
+        Lib3dsNode* node = spec.object ? lib3ds_node_new_object() : lib3ds_node_new_camera();
+        std::strncpy(node->name, spec.name.c_str(), sizeof node->name - 1);
+        node->node_id = static_cast<Lib3dsWord>(spec.id);
+        node->parent_id = spec.parent < 0 ? LIB3DS_NO_PARENT : static_cast<Lib3dsWord>(spec.parent);
+        lib3ds_file_insert_node(file, node);
+    }
+    const std::string path = dir.File("model.3ds");
+    const bool saved = lib3ds_file_save(file, path.c_str());
+    lib3ds_file_free(file);
+    if (!saved)
+        return nullptr;
+    return lib3ds_file_load(path.c_str());
+}
+
+// Remembers the order in which the recipe built bodies for nodes.
+class RecordingObj : public GameObj {
+public:
+    void BuildBodies(Lib3dsNode* node) override
+    {
+        GameObj::BuildBodies(node);
+        const int32_t id = node->node_id;
+        if (bodies.count(id) && std::find(built.begin(), built.end(), id) == built.end())
+            built.push_back(id);
+    }
+    std::vector<int32_t> built;
+};
+
+bool SameVector(const btVector3& a, const btVector3& b, btScalar eps = btScalar(1e-5))
+{
+    return (a - b).length() <= eps;
+}
+
+// One row per kind of body: what the recipe must give it.
+struct RecipeRow {
+    const char* name;
+    bool projectile;
+    float mass;
+    bool kinematic;
+    int category;
+};
+
+TEST(BodyRecipe, EveryBodyGetsTheRecipesValues)
+{
+    const RecipeRow rows[] = {
+        {"satellite part, mass 2", false, 2.0f, false, 2},
+        {"turret part, kinematic", false, 2.0f, true, 2},
+        {"craft part, mass 7.5", false, 7.5f, false, 1},
+        {"projectile", true, 0.0f, false, 4},
+    };
+    for (const RecipeRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        GameObj obj;
+        obj.mass = row.mass;
+        obj.kinematic = row.kinematic;
+        obj.category = row.category;
+        obj.startPosition = btVector3(1, 2, 3);
+        btRigidBody* body = nullptr;
+        btScalar inertiaMass = 0;
+        int nodeId = 0;
+        if (row.projectile) {
+            body = BuildProjectileBody(&obj);
+            inertiaMass = 1;
+            nodeId = -1;
+        } else {
+            btTransform start;
+            start.setIdentity();
+            nodeId = 7;
+            MeshSpec3ds spec = BoxMesh("part", btVector3(-1, -2, -3), btVector3(1, 2, 3));
+            Lib3dsMesh* mesh = NewMesh(spec);
+            body = BuildBody(&obj, BuildMeshShape(mesh), start, obj.mass, obj.mass, nodeId, true);
+            lib3ds_mesh_free(mesh);
+            inertiaMass = obj.mass;
+        }
+        ASSERT_NE(body, nullptr);
+
+        const btScalar mass = row.projectile ? btScalar(5) : btScalar(row.mass);
+        EXPECT_NEAR(body->getInvMass(), 1 / mass, 1e-6);
+        btVector3 inertia(0, 0, 0);
+        body->getCollisionShape()->calculateLocalInertia(inertiaMass, inertia);
+        const btVector3 expectedInvInertia(1 / inertia.x(), 1 / inertia.y(), 1 / inertia.z());
+        EXPECT_TRUE(SameVector(body->getInvInertiaDiagLocal(), expectedInvInertia, 1e-3))
+            << body->getInvInertiaDiagLocal().x() << " vs " << expectedInvInertia.x();
+        EXPECT_EQ(body->getFriction(), 1.0);
+        EXPECT_EQ(body->getRestitution(), 0.0);
+        EXPECT_EQ(body->getLinearDamping(), 0.0);
+        EXPECT_EQ(body->getAngularDamping(), 0.0);
+        EXPECT_EQ(body->getAngularFactor(), btVector3(1, 1, 1));
+        EXPECT_EQ(body->isKinematicObject(), row.kinematic);
+        EXPECT_EQ(body->getActivationState(), row.projectile ? ACTIVE_TAG : DISABLE_DEACTIVATION);
+
+        const CollisionRecord* record = static_cast<const CollisionRecord*>(body->getUserPointer());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->category, row.category);
+        EXPECT_EQ(record->marker, 2);
+        EXPECT_EQ(record->nodeId, nodeId);
+        EXPECT_EQ(record->object, &obj);
+        EXPECT_EQ(record->body, body);
+        ReleaseBody(body);
+    }
+}
+
+TEST(BodyRecipe, TheProjectileIsABoxOfHalfEdgeOneTenthWithTheInertiaOfMassOne)
+{
+    GameObj shot;
+    shot.category = 4;
+    shot.startPosition = btVector3(4, 5, 6);
+    btRigidBody* body = BuildProjectileBody(&shot);
+    const btBoxShape* box = dynamic_cast<const btBoxShape*>(body->getCollisionShape());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(SameVector(box->getHalfExtentsWithMargin(), btVector3(0.1, 0.1, 0.1)));
+    // A solid cube of edge 0.2 and mass 1: (0.2^2 + 0.2^2) / 12 about each axis.
+    const btScalar inertia = btScalar(0.08 / 12.0);
+    EXPECT_TRUE(SameVector(body->getInvInertiaDiagLocal(), btVector3(1, 1, 1) / inertia, 1e-2));
+    EXPECT_EQ(body->getWorldTransform().getOrigin(), btVector3(4, 5, 6));
+    EXPECT_EQ(body->getWorldTransform().getRotation(), btQuaternion::getIdentity());
+    // A central impulse of 5000 gives the mass-5 shot 1000 units per second.
+    body->applyCentralImpulse(btVector3(0, 0, 5000));
+    EXPECT_TRUE(SameVector(body->getLinearVelocity(), btVector3(0, 0, 1000), 1e-3));
+    ReleaseBody(body);
+}
+
+TEST(BodyRecipe, AMassOfZeroMakesAStaticBody)
+{
+    GameObj obj;
+    obj.mass = 0;
+    MeshSpec3ds spec = BoxMesh("rock", btVector3(-1, -1, -1), btVector3(1, 1, 1));
+    Lib3dsMesh* mesh = NewMesh(spec);
+    btTransform start;
+    start.setIdentity();
+    btRigidBody* body = BuildBody(&obj, BuildMeshShape(mesh), start, 0, 0, 0, true);
+    lib3ds_mesh_free(mesh);
+    EXPECT_TRUE(body->isStaticObject());
+    EXPECT_EQ(body->getInvMass(), 0);
+    ReleaseBody(body);
+}
+
+TEST(BodyRecipe, AMeshOfTwelveFacesGivesThirtySixUnsharedVerticesInFaceOrder)
+{
+    MeshSpec3ds spec = BoxMesh("box", btVector3(-1, -2, -3), btVector3(4, 5, 6));
+    Lib3dsMesh* mesh = NewMesh(spec);
+    btConvexTriangleMeshShape* shape = BuildMeshShape(mesh);
+    lib3ds_mesh_free(mesh);
+    btTriangleMesh* triangles = static_cast<btTriangleMesh*>(shape->getMeshInterface());
+    EXPECT_EQ(triangles->getNumTriangles(), 12);
+    ASSERT_EQ(triangles->getIndexedMeshArray().size(), 1);
+    EXPECT_EQ(triangles->getIndexedMeshArray()[0].m_numVertices, 36);
+
+    // The vertices are the faces' points in order, as stored in the mesh.
+    const unsigned char* vertexBase = nullptr;
+    int numVerts = 0, stride = 0, indexStride = 0, numFaces = 0;
+    PHY_ScalarType type, indexType;
+    const unsigned char* indexBase = nullptr;
+    triangles->getLockedReadOnlyVertexIndexBase(&vertexBase, numVerts, type, stride, &indexBase, indexStride,
+                                                numFaces, indexType);
+    ASSERT_EQ(type, PHY_FLOAT);
+    for (int v = 0; v < numVerts; ++v) {
+        const float* p = reinterpret_cast<const float*>(vertexBase + v * stride);
+        const Face& face = spec.faces[v / 3];
+        const int index = v % 3 == 0 ? face.a : v % 3 == 1 ? face.b : face.c;
+        EXPECT_TRUE(SameVector(btVector3(p[0], p[1], p[2]), spec.points[index])) << "vertex " << v;
+    }
+    triangles->unLockReadOnlyVertexBase(0);
+
+    btVector3 lo, hi;
+    btTransform identity;
+    identity.setIdentity();
+    shape->getAabb(identity, lo, hi);
+    // The bounds carry the library's collision margin.
+    EXPECT_TRUE(SameVector(lo, btVector3(-1, -2, -3), 0.2));
+    EXPECT_TRUE(SameVector(hi, btVector3(4, 5, 6), 0.2));
+    GameObj owner;
+    btRigidBody* body = BuildBody(&owner, shape, identity, 1, 1, 0, true);
+    ReleaseBody(body);
+}
+
+// The face indices come from the file; one past the point list is skipped, not read.
+TEST(BodyRecipe, AFaceNamingAPointBeyondTheListIsSkipped)
+{
+    MeshSpec3ds spec = BoxMesh("torn", btVector3(0, 0, 0), btVector3(1, 1, 1));
+    spec.faces[4] = {0, 8, 1};
+    spec.faces[9] = {65535, 1, 2};
+    Lib3dsMesh* mesh = NewMesh(spec);
+    btConvexTriangleMeshShape* shape = BuildMeshShape(mesh);
+    lib3ds_mesh_free(mesh);
+    EXPECT_EQ(static_cast<btTriangleMesh*>(shape->getMeshInterface())->getNumTriangles(), 10);
+    GameObj owner;
+    btTransform identity;
+    identity.setIdentity();
+    ReleaseBody(BuildBody(&owner, shape, identity, 1, 1, 0, true));
+}
+
+TEST(BuildBodies, ChildrenAreBuiltBeforeTheirParent)
+{
+    TempDir dir;
+    const std::vector<MeshSpec3ds> meshes = {
+        BoxMesh("root", btVector3(0, 0, 0), btVector3(1, 1, 1)), BoxMesh("A", btVector3(2, 0, 0), btVector3(3, 1, 1)),
+        BoxMesh("B", btVector3(4, 0, 0), btVector3(5, 1, 1)), BoxMesh("C", btVector3(6, 0, 0), btVector3(7, 1, 1))};
+    RecordingObj obj;
+    obj.meshFile.reset(WriteAndLoad(dir, meshes, {{"root", 0, -1}, {"A", 1, 0}, {"B", 2, 1}, {"C", 3, 1}}));
+    ASSERT_TRUE(obj.meshFile);
+    obj.mainBodyName = "A";
+    obj.startPosition = btVector3(10, 20, 30);
+    obj.mass = 2;
+
+    ASSERT_NE(obj.Body(), nullptr);
+    EXPECT_EQ(obj.built, (std::vector<int32_t>{2, 3, 1, 0}));
+    EXPECT_EQ(obj.BodyCount(), 4);
+    EXPECT_EQ(obj.Body(), obj.BodyForNode(1));
+    EXPECT_EQ(obj.Body(), obj.mainBody);
+    EXPECT_EQ(obj.Body(), obj.BodyForNode(1));   // a second call builds nothing more
+    EXPECT_EQ(obj.built.size(), 4u);
+
+    // The main body starts at startPosition, every other at the origin, none rotated.
+    for (int id = 0; id < 4; ++id) {
+        SCOPED_TRACE(id);
+        const btTransform& t = obj.BodyForNode(id)->getWorldTransform();
+        EXPECT_EQ(t.getOrigin(), id == 1 ? btVector3(10, 20, 30) : btVector3(0, 0, 0));
+        EXPECT_EQ(t.getRotation(), btQuaternion::getIdentity());
+        EXPECT_EQ(static_cast<CollisionRecord*>(obj.BodyForNode(id)->getUserPointer())->nodeId, id);
+        EXPECT_NEAR(obj.BodyForNode(id)->getInvMass(), 0.5, 1e-6);
+        btVector3 inertia(0, 0, 0);
+        obj.BodyForNode(id)->getCollisionShape()->calculateLocalInertia(2, inertia);
+        EXPECT_NEAR(obj.BodyForNode(id)->getInvInertiaDiagLocal().x(), 1 / inertia.x(), 1e-3);
+        EXPECT_EQ(obj.BodyForNode(id)->getActivationState(), DISABLE_DEACTIVATION);
+    }
+    // The hull sits where the mesh's own coordinates put it, moved with its body.
+    btVector3 lo, hi;
+    obj.BodyForNode(2)->getAabb(lo, hi);
+    EXPECT_NEAR(lo.x(), 4, 0.1);
+    obj.BodyForNode(1)->getAabb(lo, hi);
+    EXPECT_NEAR(lo.x(), 12, 0.1);
+    EXPECT_NEAR(lo.y(), 20, 0.1);
+}
+
+TEST(BuildBodies, OnlyObjectNodesWithAMeshOfTheirNameAndNotTheDummyGetBodies)
+{
+    TempDir dir;
+    const std::vector<MeshSpec3ds> meshes = {
+        BoxMesh("$$$DUMMY", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+        BoxMesh("$$$DUMMYX", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+        BoxMesh("kid", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+        BoxMesh("cam", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+        BoxMesh("under", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+        BoxMesh("orphan", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+    };
+    const std::vector<NodeSpec3ds> nodes = {
+        {"$$$DUMMY", 0, -1}, {"kid", 1, 0}, {"$$$DUMMYX", 2, -1},
+        {"cam", 3, -1, false}, {"under", 4, 3},
+        {"ghost", 5, -1}, {"orphan", 6, 5},
+    };
+    RecordingObj obj;
+    obj.meshFile.reset(WriteAndLoad(dir, meshes, nodes));
+    ASSERT_TRUE(obj.meshFile);
+    obj.mainBodyName = "kid";
+    obj.Body();
+    std::vector<int32_t> ids;
+    for (const auto& entry : obj.bodies)
+        ids.push_back(entry.first);
+    // No body: the dummy (exact name only), the camera node, the node without a mesh. Their
+    // subtrees are still visited.
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 4, 6}));
+    EXPECT_EQ(obj.mainBody, obj.BodyForNode(1));
+}
+
+TEST(BuildBodies, WithoutANodeOfTheMainNameThereIsNoMainBodyAndNoSecondBuild)
+{
+    TempDir dir;
+    RecordingObj obj;
+    obj.meshFile.reset(WriteAndLoad(dir, {BoxMesh("hull", btVector3(0, 0, 0), btVector3(1, 1, 1))}, {{"hull", 0, -1}}));
+    ASSERT_TRUE(obj.meshFile);
+    obj.mainBodyName = "Hull";   // the comparison is case-sensitive
+    EXPECT_EQ(obj.Body(), nullptr);
+    EXPECT_EQ(obj.Body(), nullptr);
+    EXPECT_EQ(obj.BodyCount(), 1);
+    EXPECT_EQ(obj.built.size(), 1u);
+}
+
+TEST(BuildBodies, ASecondNodeWithTheSameIdKeepsTheFirstEntry)
+{
+    TempDir dir;
+    const std::vector<MeshSpec3ds> meshes = {BoxMesh("P", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+                                             BoxMesh("Q", btVector3(0, 0, 0), btVector3(3, 3, 3))};
+    GameObj obj;
+    obj.meshFile.reset(WriteAndLoad(dir, meshes, {{"P", 5, -1}, {"Q", 5, -1}}));
+    ASSERT_TRUE(obj.meshFile);
+    obj.mainBodyName = "none";
+    obj.Body();
+    ASSERT_EQ(obj.BodyCount(), 1);
+    btVector3 lo, hi;
+    obj.BodyForNode(5)->getAabb(lo, hi);
+    EXPECT_NEAR(hi.x(), 1, 0.1);   // P's hull, built first
+}
+
+// A contact probe: the smallest distance of a small sphere at `at` to `body`; large when apart.
+btScalar ProbeDistance(PhysicsMgr& physics, btRigidBody* body, const btVector3& at)
+{
+    struct Nearest : btCollisionWorld::ContactResultCallback {
+        btScalar distance = 1e9;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override
+        {
+            distance = std::min(distance, cp.getDistance());
+            return 0;
+        }
+    };
+    btSphereShape sphere(btScalar(0.05));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    btTransform place;
+    place.setIdentity();
+    place.setOrigin(at);
+    probe.setWorldTransform(place);
+    Nearest nearest;
+    physics.World()->contactPairTest(body, &probe, nearest);
+    return nearest.distance;
+}
+
+TEST(BuildBodies, AnLShapedMeshCollidesAsItsHullWithTheCornerFilled)
+{
+    // An L in the xy plane, from z = 0 to 1: arms [0,2]x[0,1] and [0,1]x[0,2].
+    const btVector3 outline[6] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
+    MeshSpec3ds ell{"ell", {}, {}};
+    for (int layer = 0; layer < 2; ++layer)
+        for (const btVector3& p : outline)
+            ell.points.push_back(p + btVector3(0, 0, btScalar(layer)));
+    for (int i = 1; i < 5; ++i) {
+        ell.faces.push_back({0, i, i + 1});
+        ell.faces.push_back({6, 6 + i + 1, 6 + i});
+    }
+    for (int i = 0; i < 6; ++i) {
+        const int j = (i + 1) % 6;
+        ell.faces.push_back({i, j, 6 + j});
+        ell.faces.push_back({i, 6 + j, 6 + i});
+    }
+    TempDir dir;
+    GameObj obj;
+    obj.meshFile.reset(WriteAndLoad(dir, {ell}, {{"ell", 0, -1}}));
+    ASSERT_TRUE(obj.meshFile);
+    obj.mainBodyName = "ell";
+    ASSERT_NE(obj.Body(), nullptr);
+
+    PhysicsMgr physics;
+    ASSERT_TRUE(physics.Init());
+    struct Probe {
+        const char* where;
+        btVector3 at;
+        bool touches;
+    };
+    const Probe probes[] = {
+        {"in the first arm", btVector3(1.5, 0.5, 0.5), true},
+        {"in the second arm", btVector3(0.5, 1.5, 0.5), true},
+        {"in the corner between the arms, inside the hull", btVector3(1.3, 1.3, 0.5), true},
+        {"beyond the hull's diagonal edge", btVector3(1.8, 1.8, 0.5), false},
+        {"outside the box entirely", btVector3(3, 3, 0.5), false},
+    };
+    for (const Probe& probe : probes) {
+        SCOPED_TRACE(probe.where);
+        const btScalar distance = ProbeDistance(physics, obj.Body(), probe.at);
+        if (probe.touches)
+            EXPECT_LT(distance, 0);
+        else
+            EXPECT_GT(distance, 0);
+    }
+}
+
+// Bodies built from a mesh enter the world and leave it with the object, hull and all.
+TEST(BuildBodies, MeshBodiesEnterTheWorldAndNeverSleep)
+{
+    TempDir dir;
+    PhysicsMgr physics;
+    ASSERT_TRUE(physics.Init());
+    auto obj = std::make_unique<GameObj>();
+    obj->meshFile.reset(WriteAndLoad(dir, {BoxMesh("hull", btVector3(-5, -5, -5), btVector3(5, 5, 5)),
+                                           BoxMesh("fin", btVector3(5, -1, -1), btVector3(9, 1, 1))},
+                                     {{"hull", 0, -1}, {"fin", 1, 0}}));
+    ASSERT_TRUE(obj->meshFile);
+    obj->mainBodyName = "hull";
+    obj->category = 2;
+    physics.AddObject(obj.get());
+    EXPECT_EQ(physics.World()->getNumCollisionObjects(), 2);
+    for (int step = 0; step < 200; ++step)
+        physics.Step(1.0 / 60.0);
+    EXPECT_EQ(obj->Body()->getActivationState(), DISABLE_DEACTIVATION);
+    EXPECT_EQ(obj->BodyForNode(1)->getActivationState(), DISABLE_DEACTIVATION);
+    obj.reset();
+    EXPECT_EQ(physics.World()->getNumCollisionObjects(), 0);
+}
+
+} // namespace

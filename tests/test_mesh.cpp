@@ -1,0 +1,463 @@
+// Mesh loading and drawing: 3DS files written with lib3ds, drawn in a real GL context and read back
+// through GL feedback; the chunk check's refusals of broken files, each with its logged message.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+
+#include "app/Log.h"
+#include "game/GameObj.h"
+#include "render/Chunks3ds.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/Mesh3ds.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// One drawn triangle as feedback reports it: its corners in object units (the test projection
+// maps [-10, 10] on each axis to the window) and whether texture coordinates came with it.
+struct DrawnTriangle {
+    float x[3], y[3];
+    float s[3], t[3];
+};
+
+class MeshTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureGlContext());
+        ASSERT_FALSE(dir.Path().empty());
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(dir.Path());
+        LogInit(dir.File("log.txt").c_str(), "T", "1");
+        headerSize = ReadFile(dir.File("log.txt")).size();
+    }
+    void TearDown() override
+    {
+        LogClose();
+        if (!previous.empty())   // empty when SetUp stopped early
+            std::filesystem::current_path(previous);
+    }
+    std::string Notices() const { return ReadFile(dir.File("log.txt")).substr(headerSize); }
+
+    std::string Write(const std::string& name, const TestScene& scene)
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteMesh3ds(path, scene));
+        return path;
+    }
+    std::string WriteBytes(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(WriteFile(path, bytes));
+        return path;
+    }
+
+    // Draws `object` with an orthographic view of [-10, 10]^3 in feedback mode and returns the
+    // triangles in the order they were drawn.
+    static std::vector<DrawnTriangle> DrawAndCapture(GameObj& object)
+    {
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        std::vector<GLfloat> buffer(1 << 16);
+        glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
+        glRenderMode(GL_FEEDBACK);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(-10, 10, -10, 10, -10, 10);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_CULL_FACE);
+        object.Draw();
+        const GLint used = glRenderMode(GL_RENDER);
+        std::vector<DrawnTriangle> triangles;
+        // GL_3D_COLOR_TEXTURE: x, y, z, then RGBA, then s, t, r, q per vertex.
+        const int vertexSize = 3 + 4 + 4;
+        for (GLint i = 0; i < used;) {
+            const GLint token = static_cast<GLint>(buffer[i++]);
+            if (token != GL_POLYGON_TOKEN) {
+                ADD_FAILURE() << "unexpected feedback token " << token;
+                break;
+            }
+            const int count = static_cast<int>(buffer[i++]);
+            EXPECT_EQ(count, 3);
+            DrawnTriangle tri{};
+            for (int v = 0; v < count && v < 3; ++v) {
+                const GLfloat* vert = &buffer[i + v * vertexSize];
+                tri.x[v] = (vert[0] - viewport[0]) / viewport[2] * 20.0f - 10.0f;
+                tri.y[v] = (vert[1] - viewport[1]) / viewport[3] * 20.0f - 10.0f;
+                tri.s[v] = vert[7];
+                tri.t[v] = vert[8];
+            }
+            i += count * vertexSize;
+            triangles.push_back(tri);
+        }
+        return triangles;
+    }
+
+    static Lib3dsNode* Node(GameObj& object, const char* name)
+    {
+        return lib3ds_file_node_by_name(object.meshFile.get(), name, LIB3DS_OBJECT_NODE);
+    }
+
+    TempDir dir;
+    std::filesystem::path previous;
+    size_t headerSize = 0;
+};
+
+TestMesh Shifted(TestMesh mesh, float dx)
+{
+    for (auto& p : mesh.points)
+        p[0] += dx;
+    return mesh;
+}
+
+TEST_F(MeshTest, ChildrenAreDrawnBeforeTheirParentAndDummiesOnlyThroughTheirChildren)
+{
+    // Parent triangle at x 0..1, its child at 4..5 (points are stored where they sit in the world),
+    // a dummy (with a mesh of its own name, which must not show) whose child sits at -6..-5.
+    TestScene scene;
+    scene.meshes = {TriangleMesh("Parent"), Shifted(TriangleMesh("Child"), 4.0f),
+                    Shifted(TriangleMesh("$$$DUMMY"), 8.0f), Shifted(TriangleMesh("Under"), -6.0f)};
+    scene.nodes = {{"Parent", 0, -1, {0, 0, 0}}, {"Child", 1, 0, {0, 0, 0}},
+                   {"$$$DUMMY", 2, -1, {0, 0, 0}}, {"Under", 3, 2, {0, 0, 0}}};
+    GameObj object;
+    ASSERT_TRUE(object.LoadMesh(Write("tree.3ds", scene).c_str()));
+
+    const auto drawn = DrawAndCapture(object);
+    std::vector<float> order;
+    for (const auto& tri : drawn)
+        order.push_back(std::round(*std::min_element(tri.x, tri.x + 3)));
+    // Top-level nodes come in lib3ds's list order (by name: "$$$DUMMY" before "Parent").
+    EXPECT_EQ(order, (std::vector<float>{-6.0f, 4.0f, 0.0f}));
+}
+
+TEST_F(MeshTest, NodeMatrixAndPivotPlaceTheMesh)
+{
+    TestScene scene;
+    scene.meshes = {TriangleMesh("Moved")};
+    TestNode node{"Moved", 0, -1, {3, 2, 0}, {1, 0, 0}};   // moved by (3, 2), pivot pulls back 1 in x
+    scene.nodes = {node};
+    GameObj object;
+    ASSERT_TRUE(object.LoadMesh(Write("moved.3ds", scene).c_str()));
+    const auto drawn = DrawAndCapture(object);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NEAR(*std::min_element(drawn[0].x, drawn[0].x + 3), 2.0f, 1e-3);
+    EXPECT_NEAR(*std::min_element(drawn[0].y, drawn[0].y + 3), 2.0f, 1e-3);
+}
+
+TEST_F(MeshTest, NodeWithoutItsMeshIsSkippedAndLookedUpAgain)
+{
+    TestScene scene;
+    scene.meshes = {TriangleMesh("Present")};
+    scene.nodes = {{"Ghost", 0, -1, {0, 0, 0}}};
+    GameObj object;
+    ASSERT_TRUE(object.LoadMesh(Write("ghost.3ds", scene).c_str()));
+    EXPECT_TRUE(DrawAndCapture(object).empty());
+    EXPECT_EQ(Node(object, "Ghost")->user.d, 0u);
+
+    // The mesh turns up later: the next draw finds it and builds the node's list.
+    Lib3dsMesh* late = lib3ds_mesh_new("Ghost");
+    lib3ds_mesh_new_point_list(late, 3);
+    late->pointL[1].pos[0] = 1.0f;
+    late->pointL[2].pos[1] = 1.0f;
+    lib3ds_mesh_new_face_list(late, 1);
+    late->faceL[0].points[0] = 0;
+    late->faceL[0].points[1] = 1;
+    late->faceL[0].points[2] = 2;
+    lib3ds_file_insert_mesh(object.meshFile.get(), late);
+    EXPECT_EQ(DrawAndCapture(object).size(), 1u);
+    EXPECT_NE(Node(object, "Ghost")->user.d, 0u);
+}
+
+// What a face's material leaves in GL's front material after the draw.
+struct MaterialCase {
+    const char* label;
+    bool hasMaterial;
+    float shininess;
+    float transparency;
+    float wantShininess;   // -1: left as it was
+    float wantAmbient;
+    float wantDiffuseRgb;
+    float wantAlpha;
+};
+
+TEST_F(MeshTest, FaceMaterialsAsCompiled)
+{
+    const MaterialCase cases[] = {
+        {"shininess 0.5", true, 0.5f, 0.0f, 32.0f, 0.0f, 0.25f, 1.0f},
+        {"shininess 0.8 caps at 128", true, 0.8f, 0.0f, 128.0f, 0.0f, 0.25f, 1.0f},
+        {"transparency 0.25", true, 0.0f, 0.25f, 1.0f, 0.0f, 0.25f, 0.75f},
+        {"no material", false, 0.0f, 0.0f, -1.0f, 0.2f, 0.8f, 1.0f},
+    };
+    int n = 0;
+    for (const MaterialCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestScene scene;
+        TestMesh mesh = TriangleMesh("Tri");
+        if (c.hasMaterial) {
+            TestMaterial material;
+            material.name = "Paint";
+            material.diffuse = {0.25f, 0.25f, 0.25f};
+            material.shininess = c.shininess;
+            material.transparency = c.transparency;
+            scene.materials = {material};
+            mesh.faceMaterials = {"Paint"};
+        }
+        scene.meshes = {mesh};
+        scene.nodes = {{"Tri", 0, -1, {0, 0, 0}}};
+        GameObj object;
+        ASSERT_TRUE(object.LoadMesh(Write("m" + std::to_string(n++) + ".3ds", scene).c_str()));
+
+        const GLfloat marker = 7.0f;
+        glMaterialf(GL_FRONT, GL_SHININESS, marker);
+        ASSERT_EQ(DrawAndCapture(object).size(), 1u);
+        GLfloat shininess = 0, ambient[4] = {}, diffuse[4] = {};
+        glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess);
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
+        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+        EXPECT_NEAR(shininess, c.wantShininess < 0 ? marker : c.wantShininess, 1e-3);
+        EXPECT_NEAR(ambient[0], c.wantAmbient, 1e-4);
+        EXPECT_NEAR(ambient[3], 1.0f, 1e-4);
+        EXPECT_NEAR(diffuse[0], c.wantDiffuseRgb, 1e-3);
+        EXPECT_NEAR(diffuse[3], c.wantAlpha, 1e-4);
+    }
+}
+
+TEST_F(MeshTest, TextureCoordinatesOnlyWhenTheMeshHasThem)
+{
+    for (bool withTexels : {true, false}) {
+        SCOPED_TRACE(withTexels ? "with texels" : "without texels");
+        TestScene scene;
+        TestMesh mesh = TriangleMesh("Tri", withTexels);
+        if (withTexels)
+            mesh.texels = {{0.25f, 0.5f}, {0.75f, 0.5f}, {0.25f, 1.0f}};
+        scene.meshes = {mesh};
+        scene.nodes = {{"Tri", 0, -1, {0, 0, 0}}};
+        GameObj object;
+        ASSERT_TRUE(object.LoadMesh(Write(withTexels ? "uv.3ds" : "plain.3ds", scene).c_str()));
+        glTexCoord2f(0.125f, 0.125f);   // what a mesh without coordinates leaves alone
+        const auto drawn = DrawAndCapture(object);
+        ASSERT_EQ(drawn.size(), 1u);
+        const float s = *std::max_element(drawn[0].s, drawn[0].s + 3);
+        EXPECT_NEAR(s, withTexels ? 0.75f : 0.125f, 1e-4);
+    }
+}
+
+TEST_F(MeshTest, SecondLoadIsRefusedAndTheFirstMeshKept)
+{
+    TestScene one;
+    one.meshes = {TriangleMesh("First")};
+    TestScene two;
+    two.meshes = {TriangleMesh("Second")};
+    GameObj object;
+    ASSERT_TRUE(object.LoadMesh(Write("one.3ds", one).c_str()));
+    Lib3dsFile* first = object.meshFile.get();
+    EXPECT_FALSE(object.LoadMesh(Write("two.3ds", two).c_str()));
+    EXPECT_EQ(object.meshFile.get(), first);
+    EXPECT_NE(lib3ds_file_mesh_by_name(first, "First"), nullptr);
+    EXPECT_NE(Notices().find("a mesh is already loaded"), std::string::npos);
+}
+
+TEST_F(MeshTest, TwoObjectsFromOneFileKeepTheirOwnCopiesAndLists)
+{
+    TestScene scene;
+    scene.meshes = {TriangleMesh("Tri")};
+    scene.nodes = {{"Tri", 0, -1, {0, 0, 0}}};
+    const std::string path = Write("shared.3ds", scene);
+    GameObj a, b;
+    ASSERT_TRUE(a.LoadMesh(path.c_str()));
+    ASSERT_TRUE(b.LoadMesh(path.c_str()));
+    EXPECT_NE(a.meshFile.get(), b.meshFile.get());
+    EXPECT_EQ(DrawAndCapture(a).size(), 1u);
+    EXPECT_EQ(DrawAndCapture(b).size(), 1u);
+    const GLuint listA = Node(a, "Tri")->user.d, listB = Node(b, "Tri")->user.d;
+    EXPECT_NE(listA, 0u);
+    EXPECT_NE(listB, 0u);
+    EXPECT_NE(listA, listB);
+    EXPECT_TRUE(glIsList(listA));
+    EXPECT_TRUE(glIsList(listB));
+}
+
+TEST_F(MeshTest, InvisibleOrUnloadedObjectsDrawNothing)
+{
+    TestScene scene;
+    scene.meshes = {TriangleMesh("Tri")};
+    scene.nodes = {{"Tri", 0, -1, {0, 0, 0}}};
+    GameObj hidden;
+    ASSERT_TRUE(hidden.LoadMesh(Write("h.3ds", scene).c_str()));
+    hidden.SetVisible(false);
+    EXPECT_TRUE(DrawAndCapture(hidden).empty());
+    GameObj failed;
+    EXPECT_FALSE(failed.LoadMesh(dir.File("missing.3ds").c_str()));
+    EXPECT_TRUE(DrawAndCapture(failed).empty());
+    EXPECT_NE(Notices().find("missing.3ds: cannot be opened"), std::string::npos);
+}
+
+// Little-endian helpers for patching a written file.
+void PutWord(std::string& bytes, size_t at, uint16_t value)
+{
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+}
+void PutDword(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+uint32_t GetDword(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+TEST_F(MeshTest, BrokenFilesAreRefusedWithTheirOffset)
+{
+    // A good file to break: a material, a mesh whose one face uses it, and a node.
+    TestScene scene;
+    TestMaterial material;
+    material.name = "Paint";
+    scene.materials = {material};
+    TestMesh mesh = TriangleMesh("Tri");
+    mesh.faceMaterials = {"Paint"};
+    scene.meshes = {mesh};
+    scene.nodes = {{"Tri", 0, -1, {0, 0, 0}}};
+    const std::string good = ReadFile(Write("good.3ds", scene));
+    ASSERT_FALSE(good.empty());
+    {
+        GameObj object;
+        ASSERT_TRUE(object.LoadMesh(dir.File("good.3ds").c_str()));
+    }
+    const long faces = FindChunk3ds(good, chunk3ds::kFaceArray);
+    const long group = FindChunk3ds(good, chunk3ds::kMaterialGroup);
+    const long points = FindChunk3ds(good, chunk3ds::kPointArray);
+    const long object = FindChunk3ds(good, chunk3ds::kNamedObject);
+    const long track = FindChunk3ds(good, 0xB020);
+    ASSERT_GT(faces, 0);
+    ASSERT_GT(group, 0);
+    ASSERT_GT(points, 0);
+    ASSERT_GT(track, 0);
+
+    struct Broken {
+        const char* label;
+        std::string bytes;
+        const char* message;
+        long offset;
+    };
+    std::vector<Broken> table;
+    table.push_back({"truncated in the first header", good.substr(0, 3),
+                     "3 bytes left where a 6-byte chunk header belongs", 0});
+    for (size_t cut : {size_t(20), good.size() / 2, good.size() - 1})
+        table.push_back({"truncated", good.substr(0, cut), "runs past its file", 0});
+    {
+        std::string b = good;   // the face's second corner names point 3 of 3
+        PutWord(b, faces + 6 + 2 + 2, 3);
+        table.push_back({"face index past the points", b, "face 0 names point 3 of 3", faces + 10});
+    }
+    {
+        std::string b = good;   // the group's one face index (after "Paint\0" and the count) is 1 of 1
+        PutWord(b, group + 6 + 6 + 2, 1);
+        table.push_back({"material group past the faces", b, "material group names face 1 of 1",
+                         group + 14});
+    }
+    {
+        std::string b = good;   // the point list claims to reach past the named object
+        PutDword(b, points + 2, GetDword(b, object + 2) + 100);
+        table.push_back({"chunk longer than its parent", b, "runs past its parent", points});
+    }
+    {
+        std::string b = good;   // 65535 points in a chunk that holds three
+        PutWord(b, points + 6, 0xFFFF);
+        table.push_back({"huge point count", b, "65535 records of 12 bytes do not fit", points});
+    }
+    {
+        std::string b = good;   // a position track claiming two billion keys
+        PutDword(b, track + 6 + 10, 0x7FFFFFFF);
+        table.push_back({"huge key count", b, "keys do not fit", track});
+    }
+    {
+        std::string b = good;   // a zero-length chunk would stall lib3ds's walk for ever
+        PutDword(b, points + 2, 0);
+        table.push_back({"zero-length chunk", b, "shorter than its header", points});
+    }
+    {
+        std::string b = good;   // the material's name loses its terminator
+        const long name = FindChunk3ds(good, chunk3ds::kMaterialName);
+        ASSERT_GT(name, 0);
+        b[name + 6 + 5] = 'x';
+        table.push_back({"unterminated name", b, "chunk 0xA000: name not terminated", name + 6});
+    }
+
+    int n = 0;
+    for (const Broken& c : table) {
+        SCOPED_TRACE(c.label);
+        const size_t before = Notices().size();
+        GameObj object3ds;
+        const std::string path = WriteBytes("broken" + std::to_string(n++) + ".3ds", c.bytes);
+        EXPECT_FALSE(object3ds.LoadMesh(path.c_str()));
+        EXPECT_EQ(object3ds.meshFile, nullptr);
+        const std::string message = Notices().substr(before);
+        EXPECT_NE(message.find("LoadMesh: " + path + ": refused at offset "), std::string::npos)
+            << message;
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        if (c.offset >= 0) {
+            EXPECT_NE(message.find("offset " + std::to_string(c.offset) + ":"), std::string::npos)
+                << message;
+        }
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    }
+}
+
+// A point shared by more face corners than lib3ds's normal computation can gather.
+TEST_F(MeshTest, OverSharedPointIsRefused)
+{
+    for (int fan : {kMaxFacesPerPoint, kMaxFacesPerPoint + 1}) {
+        SCOPED_TRACE(fan);
+        TestMesh mesh;
+        mesh.name = "Fan";
+        mesh.points.push_back({0, 0, 0});
+        for (int i = 0; i <= fan; ++i)
+            mesh.points.push_back({std::cos(i * 0.01f), std::sin(i * 0.01f), 0});
+        for (int i = 0; i < fan; ++i)
+            mesh.faces.push_back({0, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
+        TestScene scene;
+        scene.meshes = {mesh};
+        GameObj object;
+        const bool loaded = object.LoadMesh(Write("fan" + std::to_string(fan) + ".3ds", scene).c_str());
+        EXPECT_EQ(loaded, fan <= kMaxFacesPerPoint);
+        if (!loaded) {
+            EXPECT_NE(Notices().find("point 0 is shared by more than 128 face corners"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Node parent links that loop would send lib3ds's node insertion into endless recursion.
+TEST_F(MeshTest, NodeThatIsItsOwnAncestorIsRefused)
+{
+    TestScene scene;
+    scene.meshes = {TriangleMesh("A")};
+    scene.nodes = {{"A", 1, -1, {0, 0, 0}}, {"B", 2, 1, {0, 0, 0}}};
+    std::string bytes = ReadFile(Write("loop.3ds", scene));
+    // Point A's parent at B: find A's node header (name "A\0", flags, flags, parent).
+    const std::string header = std::string("A\0", 2);
+    long at = FindChunk3ds(bytes, chunk3ds::kNodeHeader);
+    ASSERT_GT(at, 0);
+    const size_t name = bytes.find(header, at + 6);
+    ASSERT_NE(name, std::string::npos);
+    PutWord(bytes, name + 2 + 4, 2);
+    GameObj object;
+    EXPECT_FALSE(object.LoadMesh(WriteBytes("looped.3ds", bytes).c_str()));
+    EXPECT_NE(Notices().find("is its own ancestor"), std::string::npos);
+}
+
+} // namespace
