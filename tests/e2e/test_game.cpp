@@ -75,6 +75,23 @@ int HudTextPixels(const Image& window)
     return n;
 }
 
+// How much the middle of the view (where the satellite sits, under the crosshair) differs from
+// `before`: the mean absolute channel difference over a grid of points, 0 to 255.
+double MiddleChange(const Image& now, const Image& before)
+{
+    double total = 0;
+    int samples = 0;
+    for (int y = 250; y < 520; y += 6)
+        for (int x = 100; x < 924; x += 6) {
+            const unsigned char* a = now.At(x, y);
+            const unsigned char* b = before.At(x, y);
+            for (int c = 0; c < 3; ++c)
+                total += std::abs(a[c] - b[c]);
+            samples += 3;
+        }
+    return total / samples;
+}
+
 void SaveShot(const Image& image, const std::string& name)
 {
     const std::string folder = std::string(SKYVANE_BUILD_DIR) + "/screenshots";
@@ -246,20 +263,35 @@ TEST_P(Game, Scenario)
     case Ending::kVictory: {
         run.x.KeyDown("space");   // leaves the intro and, held, fires every frame
         const double start = NowSeconds();
-        ASSERT_TRUE(Process::WaitFor(20, [&] { return run.x.Grab(window, shot) && HudTextPixels(shot) > 50; }));
-        // The satellite explodes about two seconds on, once the first shots have crossed the 2000
-        // units; screenshots around then.
-        for (int i = 0; i < 8; ++i) {
-            SleepSeconds(0.4);
-            if (run.x.Grab(window, shot))
-                SaveShot(shot, "explosion-" + std::to_string(i));
+        Image cockpit;
+        ASSERT_TRUE(Process::WaitFor(20, [&] { return run.x.Grab(window, cockpit) && HudTextPixels(cockpit) > 50; }));
+        SleepSeconds(0.5);   // past the first frame, which still has the start-up projection
+        ASSERT_TRUE(run.x.Grab(window, cockpit));
+        // The satellite fills the middle of the view until it explodes, once the first shots have
+        // crossed the 2000 units (two seconds of game time, longer when frames are slow).
+        double exploded = -1, shown = -1;
+        const double end = NowSeconds() + 90;
+        while (NowSeconds() < end && run.game.Running() && shown < 0) {
+            if (!run.x.Grab(window, shot))
+                continue;
+            if (DistanceFromPicture(shot, victory) < 6) {
+                shown = NowSeconds();
+            } else if (exploded < 0 && MiddleChange(shot, cockpit) > 12) {
+                exploded = NowSeconds();
+                SleepSeconds(0.3);
+                if (run.x.Grab(window, shot))
+                    SaveShot(shot, "explosion");
+            }
+            SleepSeconds(0.1);
         }
-        const double shown = WaitForPicture(run, window, victory, 60, shot);
         run.x.KeyUp("space");
         ASSERT_GT(shown, 0) << "no victory picture\n" << run.Log();
-        EXPECT_GE(shown - start, 8.0) << "the end picture waits 8 s after the explosion";
         SaveShot(shot, "victory");
         EXPECT_GT(DistanceFromPicture(shot, death), 20);
+        EXPECT_GE(shown - start, 8.0);
+        ASSERT_GT(exploded, 0) << "the satellite never left the view";
+        EXPECT_GE(shown - exploded, 7.0) << "the end picture waits 8 s after the explosion";
+        EXPECT_LE(shown - exploded, 12.0);
         SleepSeconds(0.5);
         ASSERT_TRUE(run.game.Running());
         ASSERT_TRUE(run.x.Grab(window, shot));

@@ -159,17 +159,16 @@ TEST(Startup, ResizeKeepsRunning)
     ASSERT_TRUE(run.Start());
     XWindowId window = run.WaitForWindow();
     ASSERT_NE(window, 0u);
+    ASSERT_TRUE(run.WaitForSwaps(1)) << "the loop never started";
     run.x.ResizeWindow(window, 800, 600);
     int width = 0, height = 0;
     EXPECT_TRUE(Process::WaitFor(10, [&] {
         return run.x.WindowSize(window, width, height) && width == 800 && height == 600;
     }));
-    long before = 0, after = 0;
+    long before = 0;
     double seconds = 0;
-    run.Swaps(before, seconds);
-    SleepSeconds(1);
-    ASSERT_TRUE(run.Swaps(after, seconds));
-    EXPECT_GT(after, before + 20) << "the loop stopped after the resize";
+    ASSERT_TRUE(run.Swaps(before, seconds));
+    EXPECT_TRUE(run.WaitForSwaps(before + 20, 20)) << "the loop stopped after the resize";
     EXPECT_TRUE(run.game.Running());
     run.x.CloseWindow(window);
     int code = -1;
