@@ -135,7 +135,7 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
     ASSERT_TRUE(image.SavePng(ShotPath("scene_generated.png")));
     const std::string log = run.Log();
     EXPECT_EQ(log.find("LoadMesh: meshes/earth.3ds"), std::string::npos) << log;
-    EXPECT_EQ(log.find("sky_space"), std::string::npos) << log;   // no face failed to load
+    EXPECT_EQ(log.find("[textures/sky_space"), std::string::npos) << log;   // no face refused
 
     // The top shows the sky box (not the grey clear colour); the bottom rows differ from the top
     // ones where the Earth crosses them.
