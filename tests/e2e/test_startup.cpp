@@ -110,9 +110,10 @@ TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
     EXPECT_EQ(run.x.WaitForWindow("Skyvane", 0.5), 0u);
 }
 
+// Without data the frame is nearly empty, so the loop's own pacing is what shows.
 TEST(Startup, LoopIsPacedAndSleeps)
 {
-    GameRun run;
+    GameRun run(false);
     ASSERT_TRUE(run.Start());
     ASSERT_NE(run.WaitForWindow(), 0u);
     long first = 0;
@@ -168,6 +169,7 @@ TEST(Startup, ResizeKeepsRunning)
     long before = 0;
     double seconds = 0;
     ASSERT_TRUE(run.Swaps(before, seconds));
+    // A loaded machine may draw slowly; what matters is that the loop goes on.
     EXPECT_TRUE(run.WaitForSwaps(before + 20, 20)) << "the loop stopped after the resize";
     EXPECT_TRUE(run.game.Running());
     run.x.CloseWindow(window);
