@@ -110,10 +110,11 @@ TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
     EXPECT_EQ(run.x.WaitForWindow("Skyvane", 0.5), 0u);
 }
 
-// Without data the frame is nearly empty, so the loop's own pacing is what shows.
+// On the intro picture the frame is one textured square, so the loop's own pacing is what shows.
+// (Without data the game has no objects to make and ends at once.)
 TEST(Startup, LoopIsPacedAndSleeps)
 {
-    GameRun run(false);
+    GameRun run;
     ASSERT_TRUE(run.Start());
     ASSERT_NE(run.WaitForWindow(), 0u);
     long first = 0;
