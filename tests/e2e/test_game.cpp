@@ -75,6 +75,21 @@ int HudTextPixels(const Image& window)
     return n;
 }
 
+// Orange marker pixels on the marker's ring, 200 to 270 pixels from the centre of the layout.
+int MarkerPixels(const Image& window)
+{
+    int n = 0;
+    for (int y = 384 - 270; y <= 384 + 270; ++y)
+        for (int x = 512 - 270; x <= 512 + 270; ++x) {
+            const int dx = x - 512, dy = y - 384, r2 = dx * dx + dy * dy;
+            if (r2 < 200 * 200 || r2 > 270 * 270)
+                continue;
+            const unsigned char* p = window.At(x, y);
+            n += (p[0] > 200 && p[1] > 70 && p[1] < 190 && p[2] < 100) ? 1 : 0;
+        }
+    return n;
+}
+
 // How much the middle of the view (where the satellite sits, under the crosshair) differs from
 // `before`: the mean absolute channel difference over a grid of points, 0 to 255.
 double MiddleChange(const Image& now, const Image& before)
@@ -255,6 +270,12 @@ TEST_P(Game, Scenario)
         ASSERT_TRUE(run.x.Grab(window, shot));
         EXPECT_GT(HudTextPixels(shot), 50);
         SaveShot(shot, "turrets-firing");
+        // Turning away until the satellite is well off the view brings up the marker on its ring.
+        run.x.KeyDown("Left");
+        const bool marker = Process::WaitFor(30, [&] { return run.x.Grab(window, shot) && MarkerPixels(shot) > 40; });
+        run.x.KeyUp("Left");
+        EXPECT_TRUE(marker) << "no marker while the craft turned away";
+        SaveShot(shot, "cockpit-marker");
         ASSERT_TRUE(run.game.Running()) << run.Log();
         run.x.TapKey("Escape");
         break;
