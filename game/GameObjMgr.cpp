@@ -136,7 +136,7 @@ void GameObjMgr::AddTurret(std::unique_ptr<GameObj> turret)
 bool GameObjMgr::MakeTurret(const TurretDesc& desc)
 {
     auto turret = std::make_unique<Turret>();
-    if (!turret->Init(desc))
+    if (!turret->Init(desc, Satellite()))
         return false;   // it joins the satellite only as Init's last step, so nothing points at it
     AddTurret(std::move(turret));
     return true;

@@ -126,7 +126,7 @@ Turret::Turret()
 
 Turret::~Turret() = default;
 
-bool Turret::Init(const TurretDesc& desc)
+bool Turret::Init(const TurretDesc& desc, GameObj* satellite)
 {
     definedHitPoints = desc.hp;
     startPosition = desc.startPosition;
@@ -158,7 +158,7 @@ bool Turret::Init(const TurretDesc& desc)
     weapon.direction = gazeAxis;
     weapon.origin = startPosition + gazeAxis * 20.0f;
 
-    AttachTo(App.gameObjMgr.Satellite());
+    AttachTo(satellite);
     return true;
 }
 

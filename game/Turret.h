@@ -24,11 +24,11 @@ public:
     ~Turret() override;
 
     // Copies `desc`, loads its mesh and the explosion sound, sets the gun at the mounting point and
-    // attaches the turret to App.gameObjMgr's satellite (when there is one). False, after one log
-    // line, when the mesh cannot be loaded or lacks an object node named MAIN_BODY or SEC_BODY; the
-    // caller then discards the turret. Bodies are built later, when the turret enters the world
-    // (after its parent's main body exists). Call once.
-    bool Init(const TurretDesc& desc);
+    // attaches the turret to `satellite` (its manager's; null leaves it unattached). False, after
+    // one log line, when the mesh cannot be loaded or lacks an object node named MAIN_BODY or
+    // SEC_BODY; the turret is then not attached and the caller discards it. Bodies are built later,
+    // when the turret enters the world (after its parent's main body exists). Call once.
+    bool Init(const TurretDesc& desc, GameObj* satellite);
 
     // `parent` = p, and this turret joins p's children (so p's death takes it along). Null leaves
     // the turret without a parent: its mounting is then in world coordinates. Keeps p unowned.

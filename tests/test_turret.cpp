@@ -14,6 +14,7 @@
 #include "app/App.h"
 #include "game/Actor.h"
 #include "game/Turret.h"
+#include "tests/support/GameData.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/Mesh3ds.h"
 #include "tests/support/TempDir.h"
@@ -180,9 +181,8 @@ protected:
     Turret* Mount(const TurretDesc& desc)
     {
         auto turret = std::make_unique<Turret>();
-        if (!turret->Init(desc))
+        if (!turret->Init(desc, satellite.get()))
             return nullptr;
-        turret->AttachTo(satellite.get());
         App.physicsMgr.AddObject(turret.get());
         turrets.push_back(std::move(turret));
         return turrets.back().get();
@@ -465,7 +465,7 @@ TEST_F(TurretTest, RefusesMeshesWithoutItsTwoNodes)
         desc.mainBodyName = c.main;
         desc.secBodyName = c.barrel;
         Turret turret;
-        EXPECT_FALSE(turret.Init(desc)) << c.what;
+        EXPECT_FALSE(turret.Init(desc, satellite.get())) << c.what;
         EXPECT_EQ(turret.parent, nullptr) << c.what;
     }
     EXPECT_TRUE(satellite->children.empty());
@@ -482,6 +482,49 @@ TEST_F(TurretTest, MissingAxesTurnNothing)
     EXPECT_TRUE(Near(t.getOrigin(), kMount));
     EXPECT_NEAR(t.getRotation().angleShortestPath(btQuaternion::getIdentity()), 0.0f, 1e-6f);
     EXPECT_TRUE(std::isfinite(turret->upAxis.x()));
+}
+
+// The manager makes real turrets from the turret file: on its own satellite, in the world after
+// the actors, their guns driven by its draw step; a turret block whose mesh is unusable stops Init.
+TEST(TurretsInTheManager, TheTurretFileMountsRealTurretsOnTheSatellite)
+{
+    ASSERT_TRUE(EnterTestGameFolder());   // the test data set: one turret on the satellite's top
+    {
+        GameObjMgr manager;
+        ASSERT_TRUE(manager.Init());
+        ASSERT_EQ(manager.Turrets().size(), 1u);
+        auto* turret = dynamic_cast<Turret*>(manager.Turrets()[0].get());
+        ASSERT_NE(turret, nullptr);
+        EXPECT_EQ(turret->parent, manager.Satellite());
+        ASSERT_EQ(manager.Satellite()->children.size(), 1u);
+        EXPECT_EQ(manager.Satellite()->children[0], turret);
+        EXPECT_TRUE(App.physicsMgr.InWorld(turret->Body()));
+        EXPECT_TRUE(App.physicsMgr.InWorld(turret->BarrelBody()));
+        EXPECT_TRUE(Near(turret->Body()->getWorldTransform().getOrigin(), btVector3(0, 20, 0)));
+
+        // A shot out, then the draw step ages it: the gun is the manager's to drive.
+        turret->weapon.Trigger();
+        ASSERT_NE(turret->weapon.firstParticle, nullptr);
+        const int life = turret->weapon.firstParticle->life;
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        manager.Draw();
+        ASSERT_NE(turret->weapon.firstParticle, nullptr);
+        EXPECT_EQ(turret->weapon.firstParticle->life, life - 1);
+        for (int slot = 0; slot < 2; ++slot)
+            App.physicsMgr.RemoveObject(manager.Slot(slot));
+        App.physicsMgr.RemoveObject(turret);
+    }
+    ASSERT_TRUE(WriteFile("actors/turrent.txt", "BEGIN TURRENT\n MESH meshes/craft.3ds\n MAIN_BODY base\n"
+                                                " SEC_BODY barrel\nEND\n"));
+    GameObjMgr broken;
+    EXPECT_FALSE(broken.Init());
+    EXPECT_TRUE(broken.Turrets().empty());
+    ASSERT_NE(broken.Satellite(), nullptr);
+    EXPECT_TRUE(broken.Satellite()->children.empty());
+    for (int slot = 0; slot < 2; ++slot)
+        App.physicsMgr.RemoveObject(broken.Slot(slot));
+    ASSERT_TRUE(WriteTestGameData("."));   // the data set as it was, for whatever runs next
 }
 
 } // namespace
