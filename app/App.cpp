@@ -11,7 +11,10 @@
 #include <SDL/SDL.h>
 
 #include "app/Log.h"
+#include "debug/ChunkPrinter.h"
 
+// Built before the App and destroyed after it: same file, earlier definition.
+ChunkMeshCollector chunkCollector;
 AppState App;
 
 namespace {
