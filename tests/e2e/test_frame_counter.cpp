@@ -55,17 +55,26 @@ TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
     EXPECT_NE(logWithout.find("FT_New_Face failed"), std::string::npos);
 
     // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none outside.
+    // The stars are placed anew in every run: a point lit on dark sky in one run only is a star
+    // (or a shot), not something the font covered.
+    auto starOnSky = [&](int x, int y) {
+        return x > 0 && y > 0 && x + 1 < without.width && y + 1 < without.height && Dark(without.At(x - 1, y)) &&
+               Dark(without.At(x + 1, y)) && Dark(without.At(x, y - 1)) && Dark(without.At(x, y + 1));
+    };
     int inCorner = 0, elsewhere = 0;
     for (int y = 0; y < with.height; ++y) {
         for (int x = 0; x < with.width; ++x) {
             if (!Dark(with.At(x, y)) || Dark(without.At(x, y)))
                 continue;
             const bool corner = x < 40 && y >= with.height - 14;
-            (corner ? inCorner : elsewhere) += 1;
+            if (corner)
+                ++inCorner;
+            else if (!starOnSky(x, y))
+                ++elsewhere;
         }
     }
     EXPECT_GE(inCorner, 15);
-    EXPECT_LE(elsewhere, 4);   // a shot or a star may differ between the two runs
+    EXPECT_LE(elsewhere, 4);   // a shot may differ between the two runs
 }
 
 } // namespace
