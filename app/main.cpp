@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     while (!quit) {
         App.nowTicks = SDL_GetTicks();   // the frame's time stamp
         PollEvents(quit);                // window close and resize here, the rest to the input
+        App.input.PollKeys();            // the held keys: fire, turns, strafe, thrust, brake
 
         DrawFrame();                     // backdrop, objects, physics sub-step, HUD
         PrintText(fpsFont, 0, 0, "%d", App.fps);   // the frame counter, lower-left corner

@@ -67,6 +67,7 @@ protected:
         start.setIdentity();
         start.setOrigin(btVector3(0, 0, -2000));
         craft->mainBody->setWorldTransform(start);
+        craft->mass = 1;   // the factors of thrust and strafe
         craft->mainBody->setMassProps(1, btVector3(1, 1, 1));
         craft->mainBody->updateInertiaTensor();
         craft->mainBody->setLinearVelocity(btVector3(0, 0, 0));
