@@ -130,6 +130,7 @@ public:
 };
 
 const double kStep = 1.0 / 60.0;
+// Off the line of fire of the other shot tests.
 const btVector3 kRangeCentre(1000, 0, 0);
 
 // Shots need the world; the one App.physicsMgr is made once for the whole test program.
@@ -139,21 +140,9 @@ protected:
     {
         GlEmitterTest::SetUp();
         static bool worldReady = false;
-        if (!worldReady) {
+        if (!worldReady)
             worldReady = App.physicsMgr.Init();
-            // The target goes in before any shot, as the satellite does in the game: the broadphase
-            // then reports it first and the shot second, which is what makes a hit. It stands off
-            // the line of fire of the other tests and stays for the whole program.
-            if (worldReady)
-                Range();
-        }
         ASSERT_TRUE(worldReady);
-    }
-
-    static BoxTarget& Range()
-    {
-        static BoxTarget range(kRangeCentre);
-        return range;
     }
 
     // A gun like the craft's: shots along +z at impulse 5000, one per trigger.
@@ -777,7 +766,7 @@ TEST_F(ShotTest, TenThousandHitsThroughTheContactWalkLeaveTheHeapWhereItStarted)
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 
-    BoxTarget& target = Range();
+    BoxTarget target(kRangeCentre);
     Emitter gun;
     MakeGun(gun);
     gun.origin = kRangeCentre + btVector3(0, 0, -20);
