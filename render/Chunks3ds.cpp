@@ -362,7 +362,14 @@ private:
                Chunk3dsError& error)
     {
         TrackKeys& keys = tracks[chunk.id];
-        return CheckTrack(data, chunk, valueBytes, morph, error, keys.frames, keys.flags);
+        const size_t before = keys.frames.size();
+        if (!CheckTrack(data, chunk, valueBytes, morph, error, keys.frames, keys.flags))
+            return false;
+        // lib3ds appends morph keys through a pointer it sets only while reading a node's first
+        // morph keys: a later morph track with keys in the same node writes through garbage.
+        if (morph && before > 0 && keys.frames.size() > before)
+            return Fail(error, chunk.offset, "a second morph track with keys in one node");
+        return true;
     }
 
     // lib3ds evaluates a repeating track by wrapping the time into the span of its keys, in
