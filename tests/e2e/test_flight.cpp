@@ -43,6 +43,16 @@ std::string Shot(const std::string& name)
     return std::string(SKYVANE_BUILD_DIR) + "/flight_" + name + ".png";
 }
 
+// Waits until the game has swapped `frames` more times (the software renderer may be slow on a
+// loaded machine, so time alone says little). False after `seconds` without them.
+bool WaitFrames(GameRun& run, long frames, double seconds = 30)
+{
+    long start = 0, now = 0;
+    double ignored = 0;
+    run.Swaps(start, ignored);
+    return Process::WaitFor(seconds, [&] { return run.Swaps(now, ignored) && now >= start + frames; });
+}
+
 TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
 {
     GameRun run;
@@ -53,9 +63,9 @@ TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
     // the screen's corner and the pointer starts at the screen's centre: keep it there, so the
     // move itself turns nothing.
     run.x.MovePointerTo(window, 640, 512);
-    SleepSeconds(1.0);
+    ASSERT_TRUE(WaitFrames(run, 10));
     run.x.TapKey("space");   // past the title picture where there is one
-    SleepSeconds(1.5);
+    ASSERT_TRUE(WaitFrames(run, 60));
 
     Image still, firing, turned, moused, free;
     ASSERT_TRUE(run.x.Grab(window, still));
@@ -63,7 +73,7 @@ TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
 
     // Held fire: a shot every seventh frame, drawn as orange tracers ahead of the cockpit.
     run.x.KeyDown("space");
-    SleepSeconds(1.2);
+    ASSERT_TRUE(WaitFrames(run, 50));
     ASSERT_TRUE(run.x.Grab(window, firing));
     run.x.KeyUp("space");
     EXPECT_TRUE(firing.SavePng(Shot("cockpit_tracers")));
@@ -71,29 +81,29 @@ TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
     EXPECT_LT(OrangePixels(still), 5);
 
     // The mouse pitches the craft a few degrees, so the satellite moves on the screen.
-    SleepSeconds(3.0);   // the shots fly off
+    ASSERT_TRUE(WaitFrames(run, 180));   // the shots fly off
     ASSERT_TRUE(run.x.Grab(window, still));
     for (int i = 0; i < 5; ++i) {
         run.x.MovePointerBy(0, 20);
-        SleepSeconds(0.03);
+        ASSERT_TRUE(WaitFrames(run, 1));
     }
-    SleepSeconds(1.0);   // the turn dies down once the mouse rests
+    ASSERT_TRUE(WaitFrames(run, 60));   // the turn dies down once the mouse rests
     ASSERT_TRUE(run.x.Grab(window, moused));
     EXPECT_TRUE(moused.SavePng(Shot("moused")));
     EXPECT_GT(Changed(still, moused), 200);
 
     // So does a short press of an arrow key.
     run.x.KeyDown("Up");
-    SleepSeconds(0.15);
+    ASSERT_TRUE(WaitFrames(run, 8));
     run.x.KeyUp("Up");
-    SleepSeconds(1.0);
+    ASSERT_TRUE(WaitFrames(run, 60));
     ASSERT_TRUE(run.x.Grab(window, turned));
     EXPECT_TRUE(turned.SavePng(Shot("turned")));
     EXPECT_GT(Changed(moused, turned), 200);
 
     // The free camera steps out beside the craft and shows it.
     run.x.TapKey("c");
-    SleepSeconds(1.0);
+    ASSERT_TRUE(WaitFrames(run, 30));
     ASSERT_TRUE(run.x.Grab(window, free));
     EXPECT_TRUE(free.SavePng(Shot("free_camera")));
     EXPECT_GT(Changed(turned, free), 200);

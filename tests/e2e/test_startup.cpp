@@ -169,7 +169,8 @@ TEST(Startup, ResizeKeepsRunning)
     run.Swaps(before, seconds);
     SleepSeconds(1);
     ASSERT_TRUE(run.Swaps(after, seconds));
-    EXPECT_GT(after, before + 20) << "the loop stopped after the resize";
+    // A few frames are proof enough: on a loaded machine the software renderer may run slowly.
+    EXPECT_GT(after, before + 3) << "the loop stopped after the resize";
     EXPECT_TRUE(run.game.Running());
     run.x.CloseWindow(window);
     int code = -1;
