@@ -283,6 +283,73 @@ TEST_F(GeneratedData, EveryTextureLoadsIntoTheGamesRegistry)
     EXPECT_GE(files, 26u);
 }
 
+// The sky box as the game draws it: each face's texture coordinates (0, 0), (1, 0) and (0, 1) at
+// these corners of the cube. Along every edge the texels of the two faces that meet there must
+// match (the sky is painted from directions), far better than texels from elsewhere on the edge.
+TEST_F(GeneratedData, SkyBoxFacesMeetWithoutASeam)
+{
+    struct Face {
+        const char* file;
+        btVector3 c00, c10, c01;
+    };
+    const Face faces[6] = {
+        {"sky_spaceft.tga", {1, -1, 1}, {1, 1, 1}, {-1, -1, 1}},
+        {"sky_spacebk.tga", {1, -1, -1}, {1, 1, -1}, {-1, -1, -1}},
+        {"sky_spacelf.tga", {1, 1, -1}, {1, -1, -1}, {1, 1, 1}},
+        {"sky_spacert.tga", {-1, 1, -1}, {-1, -1, -1}, {-1, 1, 1}},
+        {"sky_spaceup.tga", {1, 1, -1}, {-1, 1, -1}, {1, 1, 1}},
+        {"sky_spacedn.tga", {1, -1, -1}, {-1, -1, -1}, {1, -1, 1}},
+    };
+    std::vector<Texture> images(6);
+    for (int f = 0; f < 6; ++f)
+        ASSERT_TRUE(LoadTGA(images[size_t(f)], ("textures/" + std::string(faces[f].file)).c_str())) << faces[f].file;
+    const int n = int(images[0].width);
+    const auto texel = [&](int f, double s, double t) {
+        const Texture& img = images[size_t(f)];
+        const int x = std::clamp(int(s * n), 0, n - 1), y = std::clamp(int(t * n), 0, n - 1);
+        const unsigned char* p = img.pixels + (size_t(y) * img.width + size_t(x)) * 3;
+        return btVector3(p[0], p[1], p[2]) / 255;
+    };
+    const auto neighbour = [&](int f, const btVector3& p, double& s, double& t) {
+        for (int g = 0; g < 6; ++g) {
+            const btVector3 es = faces[g].c10 - faces[g].c00, et = faces[g].c01 - faces[g].c00;
+            const btVector3 centre = faces[g].c00 + (es + et) / 2;
+            if (g == f || std::fabs(p.dot(centre) - 1) > 1e-4)
+                continue;
+            s = (p - faces[g].c00).dot(es) / 4;
+            t = (p - faces[g].c00).dot(et) / 4;
+            return g;
+        }
+        return -1;
+    };
+    double matched = 0, shuffled = 0;
+    int count = 0;
+    for (int f = 0; f < 6; ++f) {
+        const btVector3 es = faces[f].c10 - faces[f].c00, et = faces[f].c01 - faces[f].c00;
+        for (int edge = 0; edge < 4; ++edge)
+            for (int k = 0; k < n; ++k) {
+                const double along = (k + 0.5) / n, mirrored = (n - k - 0.5) / n;
+                const double s = edge < 2 ? along : (edge == 2 ? 0.0 : 1.0);
+                const double t = edge < 2 ? (edge == 0 ? 0.0 : 1.0) : along;
+                const btVector3 p = faces[f].c00 + es * btScalar(s) + et * btScalar(t);
+                double s2 = 0, t2 = 0;
+                const int g = neighbour(f, p, s2, t2);
+                ASSERT_GE(g, 0) << faces[f].file << " edge " << edge;
+                const btVector3 here = texel(f, s, t);
+                matched += (here - texel(g, s2, t2)).length();
+                const btVector3 q = faces[f].c00 + es * btScalar(edge < 2 ? mirrored : s) +
+                                    et * btScalar(edge < 2 ? t : mirrored);
+                neighbour(f, q, s2, t2);
+                shuffled += (here - texel(g, s2, t2)).length();
+                ++count;
+            }
+    }
+    for (Texture& img : images)
+        std::free(img.pixels);
+    EXPECT_LT(matched / count, 0.03);
+    EXPECT_LT(matched, shuffled * 0.5);
+}
+
 // The definitions read cleanly and agree with the meshes: every MAIN_BODY and SEC_BODY is an
 // object node with a mesh of its name, every material names a texture of the set, every mesh has
 // a texture coordinate per point.
