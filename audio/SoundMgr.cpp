@@ -120,5 +120,7 @@ bool SoundMgr::Play(std::string name, int loops, int channel)
 
 void SoundMgr::Stop(std::string /*name*/)
 {
-    Mix_HaltChannel(kGunChannel);
+    // Without an open device there is nothing to halt, and the mixer's channel table may be gone.
+    if (initialised)
+        Mix_HaltChannel(kGunChannel);
 }

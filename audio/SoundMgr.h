@@ -41,7 +41,7 @@ public:
     // Plays a loaded effect on mixer `channel` (-1: the first free one), `loops` extra times
     // (0 plays once), with no time limit. A play on a busy channel replaces what it played.
     bool Play(std::string name, int loops, int channel);
-    // Halts the gun channel; `name` is not used.
+    // Halts the gun channel; `name` is not used. Does nothing before a successful Init.
     void Stop(std::string name);
 
     // The test every load and play starts with: initialised, and a name given.

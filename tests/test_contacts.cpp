@@ -168,13 +168,26 @@ TEST_F(Contacts, TwoPointsOfOneShotInOneStepCostOneHitPoint)
         ASSERT_GE(seen.Count(&plain), 2) << "the layout must give the shot more than one point";
         probe.RemoveObject(&plain);
     }
-    BoxObject satellite(2, &physics);
-    satellite.AddBox(0, btVector3(0, 0, 0), kHalf5);
-    physics.AddObject(&satellite);
-    Shot* shot = ShotOnTop(btVector3(0, 0, 0), 0, 0);
-    physics.Step(kSubStep);
-    EXPECT_EQ(recorder->Count(shot), 1);
-    EXPECT_EQ(satellite.HitPoints(), 99);
+    // Destroyed at once, as its emitter does (a read of it afterwards shows under ASan), and kept
+    // alive after leaving the world, so that a second handling of it shows in any build.
+    for (const bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "shot destroyed when struck" : "shot kept alive when struck");
+        PhysicsMgr world;
+        ASSERT_TRUE(world.Init());
+        ContactRecorder seen(world);
+        BoxObject satellite(2, &world);
+        satellite.AddBox(0, btVector3(0, 0, 0), kHalf5);
+        world.AddObject(&satellite);
+        Shot alive(btVector3(0, 5, 0));
+        Shot* shot = destroyed ? seen.Keep(std::make_unique<Shot>(btVector3(0, 5, 0))) : &alive;
+        world.AddObject(shot);
+        world.Step(kSubStep);
+        EXPECT_EQ(seen.Count(shot), 1);
+        EXPECT_EQ(satellite.HitPoints(), 99);
+        if (!destroyed) {
+            EXPECT_FALSE(world.InWorld(alive.Body()));
+        }
+    }
 }
 
 // The satellite has three hit points and two bodies; a craft-like object beside it takes its own

@@ -321,8 +321,32 @@ TEST_F(Sound, WithEveryChannelBusyTheFirstFreeFailsAndStopFreesTheGunChannelOnly
     EXPECT_EQ(Mix_Playing(3), 1);
 }
 
-// InitializeApp opens the device and loops the music from "music/deathmarch.mp3" (the generated
-// data's when it exists, else one written here).
+// The game's start-up, in a child process of its own since the global App keeps its device open
+// until the process ends: InitializeApp loops the music, and QuitApp's teardown (the mixer closed
+// after SDL has shut down) ends cleanly. Prints what went wrong and exits with 1, else 0.
+[[noreturn]] void StartTheGameAndListen()
+{
+    std::string problems;
+    if (!EnsureGlContext())
+        problems += "no GL context\n";
+    InitializeApp(0, nullptr);   // later steps may fail here without the rest of the data
+    if (ReadFile("log.txt").find("SoundMgr: music loaded: deathmarch.mp3\n") == std::string::npos)
+        problems += "no music loaded: " + ReadFile("log.txt") + "\n";
+    if (Mix_PlayingMusic() != 1)
+        problems += "the music does not play\n";
+    StartCountingMix();
+    if (!WaitForMixed(1.0))
+        problems += "the mixer stalled\n";
+    if (Mix_PlayingMusic() != 1)
+        problems += "the music stopped instead of looping\n";
+    if (audibleBytes.load() < kBytesPerSecond / 10)
+        problems += "the music is silent\n";
+    std::fprintf(stderr, "%s", problems.c_str());
+    QuitApp(problems.empty() ? 0 : 1);
+}
+
+// InitializeApp loops "music/deathmarch.mp3" (the generated data's when it exists, else one
+// written here).
 TEST_F(Sound, TheGameStartUpPlaysTheMusicInALoop)
 {
     const std::string generated = GeneratedDataDir().empty() ? "" : GeneratedDataDir() + "/music/deathmarch.mp3";
@@ -330,17 +354,8 @@ TEST_F(Sound, TheGameStartUpPlaysTheMusicInALoop)
         std::filesystem::copy_file(generated, "music/deathmarch.mp3");
     else
         ASSERT_TRUE(WriteMp3("music/deathmarch.mp3", 0.3));
-    ASSERT_TRUE(EnsureGlContext());
-    InitializeApp(0, nullptr);   // later steps may fail here without the rest of the data
-    EXPECT_NE(Messages().find("SoundMgr: music loaded: deathmarch.mp3\n"), std::string::npos) << Messages();
-    ASSERT_EQ(Mix_PlayingMusic(), 1);
-
-    StartCountingMix();
-    const double seconds = 1.0;
-    ASSERT_TRUE(WaitForMixed(seconds));
-    EXPECT_EQ(Mix_PlayingMusic(), 1);
-    EXPECT_GT(audibleBytes.load(), kBytesPerSecond / 10);
-    Mix_HaltMusic();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartTheGameAndListen(), testing::ExitedWithCode(0), "");
 }
 
 // The real binary with its music: it loads, plays while the game runs, and the mixer is torn down
