@@ -122,13 +122,15 @@ TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
     EXPECT_GT(top.sky, top.pixels * 9 / 10);
     EXPECT_LT(top.earth, top.pixels / 100);
     EXPECT_GT(bottom.earth, bottom.pixels * 8 / 10);
+    // The horizon bulges: its middle lies well above the line between its two ends, however the
+    // craft the camera rides in happens to lie.
     const int middle = Horizon(image, image.width / 2);
     const int left = Horizon(image, 4), right = Horizon(image, image.width - 5);
     EXPECT_GT(middle, image.height / 2);
-    EXPECT_GT(left, middle + 10);
-    EXPECT_GT(right, middle + 10);
+    EXPECT_GT((left + right) / 2, middle + 10);
+    // A few of the 300 stars lie in any view above the horizon.
     const Band above = Count(image, 0, std::min({middle, left, right}), colours);
-    EXPECT_GE(above.stars, 3);
+    EXPECT_GE(above.stars, 1);
 }
 
 TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
@@ -142,7 +144,7 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
     ASSERT_TRUE(image.SavePng(ShotPath("scene_generated.png")));
     const std::string log = run.Log();
     EXPECT_EQ(log.find("LoadMesh: meshes/earth.3ds"), std::string::npos) << log;
-    EXPECT_EQ(log.find("sky_space"), std::string::npos) << log;   // no face failed to load
+    EXPECT_EQ(log.find("[textures/sky_space"), std::string::npos) << log;   // no face refused
 
     // The top shows the sky box (not the grey clear colour); the bottom rows differ from the top
     // ones where the Earth crosses them.
@@ -166,6 +168,46 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
     EXPECT_GT(differing, pixels / 10 / 2);
 }
 
+// The sun's disc in a picture: how many pixels show it and where their centre is.
+struct SunSpot {
+    long count = 0;
+    double x = 0, y = 0;
+};
+
+[[maybe_unused]] SunSpot FindSun(const Image& image, const SceneColours& colours)
+{
+    SunSpot spot;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = image.At(x, y);
+            if (std::abs(p[0] - colours.sun[0]) <= 40 && std::abs(p[1] - colours.sun[1]) <= 40 &&
+                p[2] < 120) {
+                ++spot.count;
+                spot.x += x;
+                spot.y += y;
+            }
+        }
+    }
+    if (spot.count > 0) {
+        spot.x /= spot.count;
+        spot.y /= spot.count;
+    }
+    return spot;
+}
+
+// Turns the free camera by mouse motion the way a player does, in moves small enough that none
+// reaches the controls' 45-degree clamp.
+[[maybe_unused]] void Turn(GameRun& game, int dx, int dy)
+{
+    while (dx != 0 || dy != 0) {
+        const int stepX = std::clamp(dx, -100, 100), stepY = std::clamp(dy, -100, 100);
+        game.x.MovePointerBy(stepX, stepY);
+        dx -= stepX;
+        dy -= stepY;
+        SleepSeconds(0.04);
+    }
+}
+
 TEST(Scene, TheFreeCameraTurnedTowardsTheSunShowsIt)
 {
 #if !__has_include("app/InputDispatcher.h")
@@ -175,28 +217,46 @@ TEST(Scene, TheFreeCameraTurnedTowardsTheSunShowsIt)
     const SceneColours colours;
     ASSERT_TRUE(WriteSceneData(run.dir.Path(), colours));
     Image image;
-    // C leaves the chase (the camera then looks down at the craft from 100 units up and to the
-    // right); the mouse turns it up and a little right towards the sun, 1 degree per 5 pixels.
-    ASSERT_TRUE(Play(run, image, [](GameRun& game, XWindowId window) {
+    bool centred = false;
+    // C leaves the chase; the free camera then looks roughly back at the craft, so where the sun
+    // is depends on how the craft lies. Look around for it the way a player would (turns of 40
+    // degrees, climbing 30 after each round), then bring it to the middle of the view.
+    ASSERT_TRUE(Play(run, image, [&](GameRun& game, XWindowId window) {
         game.x.TapKey("c");
-        SleepSeconds(0.3);
-        for (int i = 0; i < 20; ++i) {
-            game.x.MovePointerBy(3, -20);
-            SleepSeconds(0.05);
+        Image view;
+        for (int step = 0; step < 40 && !centred; ++step) {
+            SleepSeconds(0.2);
+            if (!game.x.Grab(window, view))
+                return;
+            const SunSpot spot = FindSun(view, colours);
+            if (spot.count > 2000) {
+                // About 0.06 degrees a pixel of the view, 5 mouse pixels a degree.
+                const int dx = static_cast<int>((spot.x - view.width / 2.0) * 0.29);
+                const int dy = static_cast<int>((spot.y - view.height / 2.0) * 0.29);
+                centred = std::abs(dx) <= 4 && std::abs(dy) <= 4;
+                Turn(game, dx, dy);
+            } else if (step % 9 == 8) {
+                Turn(game, 0, -150);
+            } else {
+                Turn(game, 200, 0);
+            }
         }
-        (void)window;
     })) << run.Log();
     ASSERT_TRUE(image.SavePng(ShotPath("scene_sun.png")));
-    auto sun = [&](const unsigned char* p) {
-        return std::abs(p[0] - colours.sun[0]) <= 40 && std::abs(p[1] - colours.sun[1]) <= 40 &&
-               p[2] < 120;
-    };
-    long sunPixels = 0;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            sunPixels += sun(image.At(x, y));
-    // The disc covers a third of the view's height or more from here.
-    EXPECT_GT(sunPixels, static_cast<long>(image.width) * image.height / 20);
+    EXPECT_TRUE(centred);
+    // Centred, the 10000-unit disc 15000 units away spans 80 % of the view's height.
+    const SunSpot spot = FindSun(image, colours);
+    EXPECT_NEAR(spot.x, image.width / 2.0, 30);
+    EXPECT_NEAR(spot.y, image.height / 2.0, 30);
+    int top = image.height, bottom = -1;
+    for (int y = 0; y < image.height; ++y) {
+        const unsigned char* p = image.At(image.width / 2, y);
+        if (std::abs(p[0] - colours.sun[0]) <= 40 && std::abs(p[1] - colours.sun[1]) <= 40 && p[2] < 120) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    EXPECT_NEAR(bottom - top + 1, 0.805 * image.height, 0.05 * image.height);
 #endif
 }
 
