@@ -298,6 +298,35 @@ TEST_F(InputTest, OnAPictureOnlySpaceAndEscapeAct)
     EXPECT_FALSE(App.pictureShown);
 }
 
+TEST_F(InputTest, TheGameEndsEightSecondsAfterADeath)
+{
+    Actor* satellite = App.gameObjMgr.Satellite();
+    struct Case {
+        bool craftDead, satelliteDead;
+        uint32_t now;        // ms; the deaths are at 1000, so their deathTime is 9000
+        bool ended;
+    } cases[] = {{false, false, 100000, false}, {false, true, 9000, false}, {false, true, 9001, true},
+                 {true, false, 9000, false},    {true, false, 9001, true},  {true, true, 9001, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.craftDead << c.satelliteDead << " at " << c.now);
+        for (Actor* actor : {craft, satellite}) {
+            const bool dead = actor == craft ? c.craftDead : c.satelliteDead;
+            actor->dead = dead;
+            actor->deathTime = dead ? 9000 : -1;
+        }
+        EXPECT_EQ(GameEnded(c.now), c.ended);
+        App.nowTicks = c.now;
+        App.pictureShown = false;
+        EndFrame();
+        EXPECT_EQ(App.pictureShown, c.ended);
+    }
+    for (Actor* actor : {craft, satellite}) {
+        actor->dead = false;
+        actor->deathTime = -1;
+    }
+    App.pictureShown = false;
+}
+
 void ReportCameraMode()
 {
     std::fprintf(stderr, "freeCamera=%d\n", App.freeCamera ? 1 : 0);
