@@ -160,7 +160,6 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
     }
     App.player = App.gameObjMgr.Player();
     App.camera.SetTarget(App.player);   // the game starts in the cockpit
-
     Log("start loading models and textues");
     earth.LoadMesh("meshes/earth.3ds");   // without it the game goes on over empty space
     for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
@@ -253,7 +252,7 @@ void DrawFrame()
     glEnable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-    DrawBackdrop();
+    DrawBackdrop();   // ends with the model-view matrix at identity
     App.gameObjMgr.Draw();
 
     // The first game frame fixes the step at everything since start-up (far over 1/60 s), so with

@@ -25,7 +25,7 @@ int main(int argc, char** argv)
     while (!quit) {
         App.nowTicks = SDL_GetTicks();   // the frame's time stamp
         PollEvents(quit);                // window close and resize here, the rest to the input
-        App.input.PollKeys();            // held keys: flight, fire, camera moves (not on a picture)
+        App.input.PollKeys();            // the held keys: fire, turns, strafe, thrust, brake
 
         if (App.pictureShown) {
             DrawPictureScreen();         // intro, victory or death; the world stays frozen

@@ -33,7 +33,7 @@ PhysicsMgr* firstLive = nullptr;
 } // namespace
 
 PhysicsMgr::PhysicsMgr()
-    : showContacts(false), walking(false), handler(HandleContact), nextLive(firstLive)
+    : showContacts(false), walking(false), handler(HandleContact), nextEntry(0), nextLive(firstLive)
 {
     firstLive = this;
 }
@@ -98,6 +98,8 @@ void PhysicsMgr::AddObject(GameObj* obj)
             Log("PhysicsMgr: body %d has no collision record, not added\n", i);
             continue;
         }
+        // The entry number orders the pairs of the walk (see WalkContacts).
+        body->setUserIndex2(static_cast<int>(nextEntry++));
         world->addRigidBody(body);
     }
 }
@@ -148,6 +150,14 @@ void PhysicsMgr::RemoveBody(btRigidBody* body)
         leftWorld.push_back(body);
 }
 
+bool PhysicsMgr::EnteredBefore(const btCollisionObject* a, const btCollisionObject* b)
+{
+    // Entry numbers wrap after 2^32 additions; the difference stays right for bodies fewer than
+    // 2^31 additions apart.
+    const uint32_t diff = static_cast<uint32_t>(a->getUserIndex2()) - static_cast<uint32_t>(b->getUserIndex2());
+    return static_cast<int32_t>(diff) < 0;
+}
+
 bool PhysicsMgr::LeftDuringWalk(const btCollisionObject* body) const
 {
     return std::find(leftWorld.begin(), leftWorld.end(), body) != leftWorld.end();
@@ -166,11 +176,20 @@ void PhysicsMgr::WalkContacts()
         if (!b0 || !b1)
             continue;
         m->refreshContactPoints(b0->getWorldTransform(), b1->getWorldTransform());
+        // The body that entered the world first is handed over first, as the broadphase's slot
+        // order does until a slot is reused: a body that leaves (a dead turret) frees a low slot
+        // that the next shot takes, and that shot would otherwise come first against everything
+        // added after the turret and never hit it.
+        const bool swap = EnteredBefore(b1, b0);
         const int points = m->getNumContacts();
         for (int j = 0; j < points; ++j) {
             btManifoldPoint& pt = m->getContactPoint(j);
-            pending.push_back(PendingContact{b0, b1, &pt, pt.getPositionWorldOnA(), pt.getPositionWorldOnB(),
-                                             pt.m_normalWorldOnB});
+            if (swap)
+                pending.push_back(PendingContact{b1, b0, &pt, pt.getPositionWorldOnB(), pt.getPositionWorldOnA(),
+                                                 -pt.m_normalWorldOnB});
+            else
+                pending.push_back(PendingContact{b0, b1, &pt, pt.getPositionWorldOnA(), pt.getPositionWorldOnB(),
+                                                 pt.m_normalWorldOnB});
         }
     }
 

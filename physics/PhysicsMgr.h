@@ -3,6 +3,7 @@
 // emitters and dying objects add and remove bodies through it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,8 @@ private:
 
     void RemoveBody(btRigidBody* body);
     void WalkContacts();
+    // True when `a` entered the world before `b` (their entry numbers, kept in the user index 2).
+    static bool EnteredBefore(const btCollisionObject* a, const btCollisionObject* b);
     bool LeftDuringWalk(const btCollisionObject* body) const;
     static void DrawContactMarkers(const btVector3& onFirst, const btVector3& onSecond);
 
@@ -104,13 +107,15 @@ private:
     std::vector<const btCollisionObject*> leftWorld;
     bool walking;
     ContactHandler handler;
+    // Number given to the next body that enters the world; wraps.
+    uint32_t nextEntry;
 
     // Live managers, so that ForgetBody finds the world of a body being deleted.
     PhysicsMgr* nextLive;
 };
 
 // The contact handler, called by the walk for each contact point with the records of its first and
-// second body in the library's order; their scratch fields describe the point. A projectile second
+// second body, the one that entered the world earlier first; their scratch fields describe the point. A projectile second
 // is removed (RemoveStruckProjectile); a projectile second against the craft or an enemy throws
 // sparks from the first body's contact point along its normal (smoke too below 50 hit points, tied
 // to the struck object) and costs the first object one hit point (which may kill it). Every other

@@ -157,7 +157,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(GeneratedDataDir().empty()) << "the build generates the data into " << SKYVANE_RUN_DIR;
-        ASSERT_TRUE(EnsureGlContext());   // a loaded mesh uploads its materials' textures
+        ASSERT_TRUE(EnsureGlContext());   // loading a mesh uploads the textures its materials name
         for (const char* folder : kDataFolders)
             ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder))) << folder;
         oldDir = fs::current_path();
@@ -285,6 +285,73 @@ TEST_F(GeneratedData, EveryTextureLoadsIntoTheGamesRegistry)
     EXPECT_GE(files, 26u);
 }
 
+// The sky box as the game draws it: each face's texture coordinates (0, 0), (1, 0) and (0, 1) at
+// these corners of the cube. Along every edge the texels of the two faces that meet there must
+// match (the sky is painted from directions), far better than texels from elsewhere on the edge.
+TEST_F(GeneratedData, SkyBoxFacesMeetWithoutASeam)
+{
+    struct Face {
+        const char* file;
+        btVector3 c00, c10, c01;
+    };
+    const Face faces[6] = {
+        {"sky_spaceft.tga", {1, -1, 1}, {1, 1, 1}, {-1, -1, 1}},
+        {"sky_spacebk.tga", {1, -1, -1}, {1, 1, -1}, {-1, -1, -1}},
+        {"sky_spacelf.tga", {1, 1, -1}, {1, -1, -1}, {1, 1, 1}},
+        {"sky_spacert.tga", {-1, 1, -1}, {-1, -1, -1}, {-1, 1, 1}},
+        {"sky_spaceup.tga", {1, 1, -1}, {-1, 1, -1}, {1, 1, 1}},
+        {"sky_spacedn.tga", {1, -1, -1}, {-1, -1, -1}, {1, -1, 1}},
+    };
+    std::vector<Texture> images(6);
+    for (int f = 0; f < 6; ++f)
+        ASSERT_TRUE(LoadTGA(images[size_t(f)], ("textures/" + std::string(faces[f].file)).c_str())) << faces[f].file;
+    const int n = int(images[0].width);
+    const auto texel = [&](int f, double s, double t) {
+        const Texture& img = images[size_t(f)];
+        const int x = std::clamp(int(s * n), 0, n - 1), y = std::clamp(int(t * n), 0, n - 1);
+        const unsigned char* p = img.pixels + (size_t(y) * img.width + size_t(x)) * 3;
+        return btVector3(p[0], p[1], p[2]) / 255;
+    };
+    const auto neighbour = [&](int f, const btVector3& p, double& s, double& t) {
+        for (int g = 0; g < 6; ++g) {
+            const btVector3 es = faces[g].c10 - faces[g].c00, et = faces[g].c01 - faces[g].c00;
+            const btVector3 centre = faces[g].c00 + (es + et) / 2;
+            if (g == f || std::fabs(p.dot(centre) - 1) > 1e-4)
+                continue;
+            s = (p - faces[g].c00).dot(es) / 4;
+            t = (p - faces[g].c00).dot(et) / 4;
+            return g;
+        }
+        return -1;
+    };
+    double matched = 0, shuffled = 0;
+    int count = 0;
+    for (int f = 0; f < 6; ++f) {
+        const btVector3 es = faces[f].c10 - faces[f].c00, et = faces[f].c01 - faces[f].c00;
+        for (int edge = 0; edge < 4; ++edge)
+            for (int k = 0; k < n; ++k) {
+                const double along = (k + 0.5) / n, mirrored = (n - k - 0.5) / n;
+                const double s = edge < 2 ? along : (edge == 2 ? 0.0 : 1.0);
+                const double t = edge < 2 ? (edge == 0 ? 0.0 : 1.0) : along;
+                const btVector3 p = faces[f].c00 + es * btScalar(s) + et * btScalar(t);
+                double s2 = 0, t2 = 0;
+                const int g = neighbour(f, p, s2, t2);
+                ASSERT_GE(g, 0) << faces[f].file << " edge " << edge;
+                const btVector3 here = texel(f, s, t);
+                matched += (here - texel(g, s2, t2)).length();
+                const btVector3 q = faces[f].c00 + es * btScalar(edge < 2 ? mirrored : s) +
+                                    et * btScalar(edge < 2 ? t : mirrored);
+                neighbour(f, q, s2, t2);
+                shuffled += (here - texel(g, s2, t2)).length();
+                ++count;
+            }
+    }
+    for (Texture& img : images)
+        std::free(img.pixels);
+    EXPECT_LT(matched / count, 0.03);
+    EXPECT_LT(matched, shuffled * 0.5);
+}
+
 // The definitions read cleanly and agree with the meshes: every MAIN_BODY and SEC_BODY is an
 // object node with a mesh of its name, every material names a texture of the set, every mesh has
 // a texture coordinate per point.
@@ -334,13 +401,17 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
                     << use.mesh << " " << mesh->name << " face " << f;
         }
     }
-    // Loading a mesh uploads its textures; the reader's notes on 32-bit files are not errors.
-    std::string errors;
-    std::istringstream lines(Messages());
-    for (std::string line; std::getline(lines, line);)
+    // Nothing but the texture loader's note on each 32-bit texture it uploads.
+    std::string messages = Messages(), errors;
+    for (size_t at = 0, end; at < messages.size(); at = end + 1) {
+        end = messages.find('\n', at);
+        if (end == std::string::npos)
+            end = messages.size();
+        const std::string line = messages.substr(at, end - at);
         if (line.size() < 10 || line.compare(line.size() - 10, 10, " is 32 bit") != 0)
             errors += line + "\n";
-    EXPECT_EQ(errors, "");
+    }
+    EXPECT_EQ(errors, "") << messages;
 }
 
 // The Earth is drawn with depth testing off, 1000 units below the eye: its far side comes first in
@@ -418,7 +489,7 @@ TEST_F(GeneratedData, NoShotCanStepThroughAHull)
 }
 
 // Shots must start outside the hull that fires them, or the gun hits its own object: the craft's
-// muzzle lies ahead of its nose, and a turret's muzzle (35 above the base, 40 along the barrel)
+// muzzle lies clear of its hull, and a turret's muzzle (35 above the base, 40 along the barrel)
 // stays clear of the gun body (35 ahead of the base) and of the base, whichever way it aims
 // inside its cone.
 TEST_F(GeneratedData, ShotsStartClearOfTheObjectThatFires)
@@ -427,7 +498,17 @@ TEST_F(GeneratedData, ShotsStartClearOfTheObjectThatFires)
     ASSERT_TRUE(craft.LoadMesh(mgr.GetActorDesc(0).meshPath));
     const Lib3dsMesh* hull = lib3ds_file_mesh_by_name(craft.meshFile.get(), mgr.GetActorDesc(0).mainBodyName);
     ASSERT_NE(hull, nullptr);
-    EXPECT_GT(mgr.GetActorDesc(0).gunPosition.z() - Reach(hull, btVector3(0, 0, 1)), 5.0);
+    // The craft's muzzle lies 5 units or more outside its hull, which is convex: some direction
+    // among many evenly spread ones separates the two.
+    const btVector3 muzzle = mgr.GetActorDesc(0).gunPosition;
+    double clearance = -1e30;
+    const int samples = 4000;
+    for (int i = 0; i < samples; ++i) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / samples, r = std::sqrt(1.0 - y * y), phi = i * 2.399963229728653;
+        const btVector3 d(btScalar(r * std::cos(phi)), btScalar(y), btScalar(r * std::sin(phi)));
+        clearance = std::max(clearance, double(muzzle.dot(d)) - Reach(hull, d));
+    }
+    EXPECT_GT(clearance, 5.0) << "the craft's gun fires from inside its hull";
 
     const TurretDesc& t = mgr.turrets.front();
     GameObj turret;

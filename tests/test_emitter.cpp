@@ -13,9 +13,13 @@
 #include <BulletDynamics/Dynamics/btDiscreteDynamicsWorld.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+
 #include "app/App.h"
 #include "game/Emitter.h"
 #include "game/GameObj.h"
+#include "game/GameObjMgr.h"
+#include "physics/BodyRecipe.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/GlContext.h"
@@ -109,6 +113,26 @@ protected:
     DrawLog log;
 };
 
+// An enemy with one static box body of half edge 5 at `centre`, in the world while it lives.
+class BoxTarget : public GameObj {
+public:
+    explicit BoxTarget(const btVector3& centre)
+    {
+        category = 2;
+        btTransform start;
+        start.setIdentity();
+        start.setOrigin(centre);
+        mainBody = BuildBody(this, new btBoxShape(btVector3(5, 5, 5)), start, 0, 0, 0, true);
+        bodies[0] = mainBody;
+        App.physicsMgr.AddObject(this);
+    }
+    ~BoxTarget() override { App.physicsMgr.RemoveObject(this); }
+};
+
+const double kStep = 1.0 / 60.0;
+// Off the line of fire of the other shot tests.
+const btVector3 kRangeCentre(1000, 0, 0);
+
 // Shots need the world; the one App.physicsMgr is made once for the whole test program.
 class ShotTest : public GlEmitterTest {
 protected:
@@ -137,7 +161,14 @@ protected:
     }
 };
 
-const double kStep = 1.0 / 60.0;
+
+int CountEffects()
+{
+    int n = 0;
+    for (const Emitter* e = App.gameObjMgr.FirstEffect(); e; e = e->nextEffect.get())
+        ++n;
+    return n;
+}
 
 } // namespace
 
@@ -719,6 +750,74 @@ TEST_F(ShotTest, TenThousandShotsFiredAndExpiredLeaveTheHeapWhereItStarted)
     const long long after = liveBytes.load();
     EXPECT_EQ(gun.firstParticle, nullptr);
     EXPECT_EQ(gun.liveCount, 0);
+    EXPECT_EQ(after, before) << "bytes in use grew by " << (after - before);
+#endif
+}
+
+// Hits through the real contact walk: every shot strikes the target in the step after it is fired,
+// leaves through its gun and throws sparks (and smoke once the target is down to 49), and all of it
+// goes again: shots, bodies, records, effect emitters and their particles.
+TEST_F(ShotTest, TenThousandHitsThroughTheContactWalkLeaveTheHeapWhereItStarted)
+{
+    // Looking away from everything, so the driver rasterises nothing and the test stays quick.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(1e6, 1e6 + 1, 1e6, 1e6 + 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    BoxTarget target(kRangeCentre);
+    Emitter gun;
+    MakeGun(gun);
+    gun.origin = kRangeCentre + btVector3(0, 0, -20);
+    gun.maxParticles = 5;
+    btDiscreteDynamicsWorld* world = App.physicsMgr.World();
+    const int bodies = world->getNumCollisionObjects();
+
+    int mostEffects = 0;
+    // One game frame as the manager runs it: trigger, draw (the shot's tracer), the physics step
+    // with the contact walk, then the effects.
+    auto frames = [&](int count, bool firing) {
+        for (int i = 0; i < count; ++i) {
+            if (firing)
+                gun.Trigger();
+            gun.StepAndDraw();
+            App.physicsMgr.Step(kStep);
+            ASSERT_EQ(gun.firstParticle, nullptr) << "a shot missed or stayed after its hit";
+            ASSERT_EQ(gun.liveCount, 0);
+            App.gameObjMgr.DrawEffects();
+            mostEffects = std::max(mostEffects, CountEffects());
+        }
+    };
+    // Warm-up with the same mix, so the world's and the walk's arrays reach their size and the GL
+    // driver has compiled every shader variant it needs (it allocates through operator new too;
+    // the first round after a long smoky one still brings a late variant, so there are two).
+    for (int round = 0; round < 2; ++round) {
+        target.hitPoints = 300;
+        frames(1000, true);
+        frames(310, false);
+        ASSERT_EQ(App.gameObjMgr.FirstEffect(), nullptr);
+    }
+    mostEffects = 0;
+
+#if !defined(SKYVANE_ASAN)
+    ASSERT_TRUE(bulletCounted);
+    glFinish();
+    const long long before = liveBytes.load();
+#endif
+    target.hitPoints = 5049;
+    // Smoke for the last thousand hits only: hundreds of billboards a frame are slow in software.
+    target.hitPoints = 9049;
+    frames(10000, true);
+    EXPECT_EQ(target.hitPoints, 0);
+    // After a frame's effects, the sparks of the last 29 hits and the smoke of the last 299 are left.
+    EXPECT_EQ(mostEffects, 29 + 299);
+    frames(310, false);
+    EXPECT_EQ(App.gameObjMgr.FirstEffect(), nullptr);
+    EXPECT_EQ(world->getNumCollisionObjects(), bodies);
+#if !defined(SKYVANE_ASAN)
+    glFinish();
+    const long long after = liveBytes.load();
     EXPECT_EQ(after, before) << "bytes in use grew by " << (after - before);
 #endif
 }

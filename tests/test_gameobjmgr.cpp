@@ -67,14 +67,14 @@ protected:
     }
 
     // Pixels of the read-back frame that differ from the clear colour, after one Draw seen from
-    // 30 units behind the craft and a little above it.
+    // 250 units behind the craft and a little above it.
     int DrawnPixels(TestMgr& m)
     {
         glViewport(0, 0, 1024, 768);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPerspective(45, 1.33, 0.1, 10000);
-        gluLookAt(0, 5, -2030, 0, 0, -2000, 0, 1, 0);
+        gluLookAt(0, 20, -2250, 0, 0, -2000, 0, 1, 0);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glClearColor(0, 0, 0, 1);
@@ -148,7 +148,7 @@ TEST_F(ManagerTest, InitStopsAtAMissingFile)
         bool craftMade;
         bool playerSet;
     } cases[] = {{"actors/actors.txt", false, false},    {"actors/projectiles.txt", false, false},
-                 {"meshes/craft.3ds", true, false},      {"meshes/satellite.3ds", true, true},
+                 {"meshes/fighter.3ds", true, false},      {"meshes/satellite.3ds", true, true},
                  {"actors/turrent.txt", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.missing);
@@ -215,7 +215,7 @@ TEST_F(ManagerTest, ADeadObjectIsSkippedByDrawButStillUpdated)
     // The live craft is updated in the same pass: its gun follows it.
     m.Player()->mainBody->getWorldTransform().setOrigin(btVector3(5, 5, 5));
     m.Update();
-    EXPECT_EQ(m.Player()->weapon.origin, btVector3(5, 5, 11));
+    EXPECT_EQ(m.Player()->weapon.origin, btVector3(5, 5, 5) + m.Player()->gunPosition);
     while (App.gameObjMgr.FirstEffect())
         App.gameObjMgr.RemoveEffectEmitter(App.gameObjMgr.FirstEffect());
 }

@@ -67,6 +67,7 @@ protected:
         start.setIdentity();
         start.setOrigin(btVector3(0, 0, -2000));
         craft->mainBody->setWorldTransform(start);
+        craft->mass = 1;   // the factors of thrust and strafe
         craft->mainBody->setMassProps(1, btVector3(1, 1, 1));
         craft->mainBody->updateInertiaTensor();
         craft->mainBody->setLinearVelocity(btVector3(0, 0, 0));
@@ -295,6 +296,35 @@ TEST_F(InputTest, OnAPictureOnlySpaceAndEscapeAct)
     // Space on the intro starts the game.
     App.input.HandleEvent(KeyEvent(SDL_KEYDOWN, SDLK_SPACE));
     EXPECT_FALSE(App.pictureShown);
+}
+
+TEST_F(InputTest, TheGameEndsEightSecondsAfterADeath)
+{
+    Actor* satellite = App.gameObjMgr.Satellite();
+    struct Case {
+        bool craftDead, satelliteDead;
+        uint32_t now;        // ms; the deaths are at 1000, so their deathTime is 9000
+        bool ended;
+    } cases[] = {{false, false, 100000, false}, {false, true, 9000, false}, {false, true, 9001, true},
+                 {true, false, 9000, false},    {true, false, 9001, true},  {true, true, 9001, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.craftDead << c.satelliteDead << " at " << c.now);
+        for (Actor* actor : {craft, satellite}) {
+            const bool dead = actor == craft ? c.craftDead : c.satelliteDead;
+            actor->dead = dead;
+            actor->deathTime = dead ? 9000 : -1;
+        }
+        EXPECT_EQ(GameEnded(c.now), c.ended);
+        App.nowTicks = c.now;
+        App.pictureShown = false;
+        EndFrame();
+        EXPECT_EQ(App.pictureShown, c.ended);
+    }
+    for (Actor* actor : {craft, satellite}) {
+        actor->dead = false;
+        actor->deathTime = -1;
+    }
+    App.pictureShown = false;
 }
 
 void ReportCameraMode()

@@ -54,10 +54,10 @@ TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
     ASSERT_EQ(without.height, with.height);
     EXPECT_NE(logWithout.find("FT_New_Face failed"), std::string::npos);
 
-    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none further
-    // along the bottom rows. Higher up the turrets turn and fire at their own pace in each run.
+    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none beside it
+    // along the bottom. Higher up the two runs differ anyway: their shots and stars are random.
     int inCorner = 0, elsewhere = 0;
-    for (int y = with.height - 14; y < with.height; ++y) {
+    for (int y = with.height - 40; y < with.height; ++y) {
         for (int x = 0; x < with.width; ++x) {
             if (!Dark(with.At(x, y)) || Dark(without.At(x, y)))
                 continue;

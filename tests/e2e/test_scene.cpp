@@ -115,6 +115,15 @@ TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
     const SceneColours colours;
     ASSERT_TRUE(WriteSceneData(run.dir.Path(), colours));
     ASSERT_TRUE(WithoutHud(run));   // its green read-outs would pass for the Earth
+    // The satellite ahead of the cockpit would cover sky this test counts: a shot's slug stands in.
+    std::string actors = ReadFile(run.dir.File("actors/actors.txt"));
+    for (const auto& swap : {std::make_pair("MESH meshes/satellite.3ds", "MESH meshes/bullet.3ds"),
+                             std::make_pair("MAIN_BODY SatCore", "MAIN_BODY Slug")}) {
+        const size_t at = actors.find(swap.first);
+        if (at != std::string::npos)
+            actors.replace(at, std::string(swap.first).size(), swap.second);
+    }
+    ASSERT_TRUE(WriteFile(run.dir.File("actors/actors.txt"), actors));
     Image image;
     ASSERT_TRUE(Play(run, image)) << run.Log();
     ASSERT_TRUE(image.SavePng(ShotPath("scene_backdrop.png")));

@@ -28,15 +28,15 @@ namespace {
 
 const char* const kActors =
     "BEGIN PLAYER\n"
-    "  MESH meshes/craft.3ds\n"
+    "  MESH meshes/fighter.3ds\n"
     "  HP 100\n"
     "  MAX_ACCELER 10\n"
-    "  MASS 1\n"
+    "  MASS 32\n"
     "  CAMERAPOS 0 2 -10\n"
     "  TEXTURE textures/craft.tga\n"
     "  KINEMATIC 0\n"
     "  MAIN_BODY craft\n"
-    "  GUNPOS 0 0 6\n"
+    "  GUNPOS 8 -5 80\n"
     "END\n"
     "BEGIN ENEMY\n"
     "  MESH meshes/satellite.3ds\n"
@@ -105,6 +105,7 @@ bool WriteTestGameData(const std::string& dir)
            WriteFile(dir + "/actors/projectiles.txt", kProjectiles) &&
            WriteFile(dir + "/actors/turrent.txt", kTurrets) &&
            WriteMesh3ds(dir + "/meshes/craft.3ds", OneBox("craft", {-2, -1, -4}, {2, 1, 4})) &&
+           WriteMesh3ds(dir + "/meshes/fighter.3ds", OneBox("craft", {-40, -6, -75}, {40, 6, 75})) &&
            WriteMesh3ds(dir + "/meshes/satellite.3ds", OneBox("core", {-20, -20, -20}, {20, 20, 20})) &&
            WriteMesh3ds(dir + "/meshes/turret.3ds", turret);
 }

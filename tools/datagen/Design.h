@@ -12,8 +12,10 @@ constexpr const char* kCraftNode = "Fighter";
 constexpr float kCraftMass = 16.0f;
 constexpr float kCraftMaxAcceleration = 12.0f;
 constexpr int kCraftHitPoints = 200;
-// The muzzle, 13 units ahead of the nose tip and below the cockpit camera (0, 0.7, 14).
-constexpr Vec3 kCraftGun{0.0f, -6.0f, 118.0f};
+// The muzzle: 15 units ahead of the wing-tip cannon on the +x wing, about 10 clear of the hull. Off the cockpit's line of sight,
+// so the tracers stream in from the side of the view towards the aim point instead of hiding
+// end-on behind it; at 2000 units the shots land 72 units beside the aim, inside the core.
+constexpr Vec3 kCraftGun{72.0f, -3.0f, 40.0f};
 
 // The satellite: kinematic bodies, one per node, all built at the origin.
 constexpr const char* kSatelliteMainNode = "SatCore";
