@@ -112,7 +112,7 @@ TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
 
 TEST(Startup, LoopIsPacedAndSleeps)
 {
-    GameRun run;
+    GameRun run(false);   // the loop itself: no data, so no scene drawing to pay for
     ASSERT_TRUE(run.Start());
     ASSERT_NE(run.WaitForWindow(), 0u);
     long first = 0;
@@ -155,7 +155,7 @@ TEST(Startup, LoopIsPacedAndSleeps)
 
 TEST(Startup, ResizeKeepsRunning)
 {
-    GameRun run;
+    GameRun run(false);   // the loop itself: no data, so no scene drawing to pay for
     ASSERT_TRUE(run.Start());
     XWindowId window = run.WaitForWindow();
     ASSERT_NE(window, 0u);
