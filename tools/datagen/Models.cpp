@@ -145,7 +145,7 @@ Scene3ds BuildSatellite()
     {
         // A paraboloid bowl facing up and towards the craft's start, with a feed on three struts.
         const Frame f = RotatedX({0, 262, 60}, -40);
-        const int rings = 8, segments = 24;
+        const int rings = 5, segments = 16;
         const float radius = 75, depth = 26, back = 5;
         for (int layer = 0; layer < 2; ++layer) {
             dish.Use(layer == 0 ? "SatDish" : "SatMetal", 7 + uint32_t(layer));
@@ -226,19 +226,19 @@ Scene3ds BuildTurret()
     MeshBuilder base(kTurretBaseNode);
     base.Use("TurretMetal", 1);
     // A turntable round the turret's up axis: whatever way it turns, it looks the same.
-    base.Cylinder(FrameAlong({0, -24, 0}, {0, -3, 0}), 0, kTurretBaseRadius, 21, kTurretBaseRadius, 32, 1);
-    base.Cylinder(FrameAlong({0, -3, 0}, {0, 2, 0}), 0, kTurretBaseRadius, 5, 44, 32, 2);
-    base.Cylinder(FrameAlong({0, 2, 0}, {0, 12, 0}), 0, 14, 10, 11, 16, 3);
+    base.Cylinder(FrameAlong({0, -24, 0}, {0, -3, 0}), 0, kTurretBaseRadius, 21, kTurretBaseRadius, 24, 1);
+    base.Cylinder(FrameAlong({0, -3, 0}, {0, 2, 0}), 0, kTurretBaseRadius, 5, 44, 24, 2);
+    base.Cylinder(FrameAlong({0, 2, 0}, {0, 12, 0}), 0, 14, 10, 11, 12, 3);
     scene.meshes.push_back(base);
 
     MeshBuilder gun(kTurretGunNode);
     gun.Use("TurretMetal", 1);
     Frame ball;
-    gun.Ellipsoid(ball, {16, 16, 16}, 0, 180, 10, 16, 1);
+    gun.Ellipsoid(ball, {16, 16, 16}, 0, 180, 8, 14, 1);
     for (int side = -1; side <= 1; side += 2) {
         const float x = 6.0f * float(side);
-        gun.Cylinder(FrameAlong({x, 2, 8}, {x, 2, 48}), 0, 2.8f, 40, 2.8f, 10, 2);
-        gun.Cylinder(FrameAlong({x, 2, 44}, {x, 2, 50}), 0, 3.8f, 6, 3.8f, 10, 3);
+        gun.Cylinder(FrameAlong({x, 2, 8}, {x, 2, 48}), 0, 2.8f, 40, 2.8f, 8, 2);
+        gun.Cylinder(FrameAlong({x, 2, 44}, {x, 2, 50}), 0, 3.8f, 6, 3.8f, 8, 3);
     }
     gun.Use("TurretMetal", 0);
     gun.Box(Frame(), {-5, 11, -6}, {5, 19, 6}, 20);
@@ -249,20 +249,16 @@ Scene3ds BuildTurret()
 
 namespace {
 
-// A globe of `radius` with its top at +y, mapped around the top (see PaintEarth); rings are dense
-// where the game shows it. Faces go from the bottom up, so that with depth testing off (the
-// backdrop) the far side is drawn first and the near side over it.
-MeshBuilder Globe(const char* name, const char* material, float radius)
+// A globe of `radius` with its top at +y, mapped around the top (see PaintEarth), with rings at
+// `colatitudes` (degrees from the top, 0 to 180): dense round the horizon the game shows, sparse
+// elsewhere, since every face costs its own material change when drawn. Faces go from the bottom
+// up, so that with depth testing off (the backdrop) the far side is drawn first and the near side
+// over it.
+MeshBuilder Globe(const char* name, const char* material, float radius, const std::vector<float>& colatitudes)
 {
     MeshBuilder m(name);
     m.Use(material, 1);
-    std::vector<float> colatitudes;
-    for (float t = 0; t < 24.0f; t += 0.5f)
-        colatitudes.push_back(t);
-    for (float t = 24.0f; t < 180.0f; t += 4.0f)
-        colatitudes.push_back(t);
-    colatitudes.push_back(180.0f);
-    const int segments = 120;   // the pole point is shared by this many faces (the loader allows 128)
+    const int segments = 64;   // the pole point is shared by this many faces (the loader allows 128)
     std::vector<std::vector<int>> rings;
     for (float t : colatitudes) {
         const float theta = t * kPi / 180.0f;
@@ -302,8 +298,13 @@ Scene3ds BuildEarth()
     Material3ds haze = Mat("EarthHaze", "earthhaze.tga", 0.0f, 0.0f);
     scene.materials = {surface, haze};
     // Drawn 1000 units below the eye: the radius puts the horizon 14 degrees below a level view.
-    scene.meshes.push_back(Globe("Earth", "EarthSurface", 970.0f));
-    scene.meshes.push_back(Globe("EarthHaze", "EarthHaze", 985.0f));
+    // Its horizon lies 14.07 degrees from the top of the globe, the haze's rim 12.04 from its top.
+    scene.meshes.push_back(Globe("Earth", "EarthSurface", 970.0f,
+                                 {0, 2, 4, 6, 8, 9.5f, 11, 12, 12.75f, 13.5f, 14, 14.5f, 15.25f, 16.5f, 18, 21,
+                                  26, 35, 50, 75, 105, 140, 180}));
+    scene.meshes.push_back(Globe("EarthHaze", "EarthHaze", 978.0f,
+                                 {0, 2, 3.5f, 5, 6, 6.75f, 7.5f, 8.5f, 9.5f, 10.5f, 11.25f, 11.75f, 12.05f, 12.4f, 13, 15,
+                                  20, 30, 50, 80, 120, 160, 180}));
     // Nodes are kept in name order by lib3ds: "Earth" is drawn before "EarthHaze".
     scene.nodes = {{"Earth", -1}, {"EarthHaze", -1}};
     return scene;
