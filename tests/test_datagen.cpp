@@ -156,12 +156,11 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(GeneratedDataDir().empty()) << "the build generates the data into " << SKYVANE_RUN_DIR;
+        ASSERT_TRUE(EnsureGlContext());   // a loaded mesh uploads its materials' textures
         for (const char* folder : kDataFolders)
             ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder))) << folder;
         oldDir = fs::current_path();
         fs::current_path(dir.Path());
-        // Mesh loading registers the materials' textures, which needs the GL context.
-        ASSERT_TRUE(EnsureGlContext());
         LogInit("log.txt", "T", "1");
         ASSERT_TRUE(mgr.ReadActors("actors/actors.txt"));
         ASSERT_TRUE(mgr.ReadProjectiles("actors/projectiles.txt"));

@@ -54,31 +54,19 @@ TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
     ASSERT_EQ(without.height, with.height);
     EXPECT_NE(logWithout.find("FT_New_Face failed"), std::string::npos);
 
-    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none outside.
-    // The stars are placed at random in each run: over the dark sky a star of the run without the
-    // font is a lone bright point among dark ones, which is not the font's doing.
-    auto loneStar = [&](int x, int y) {
-        if (x < 1 || y < 1 || x + 1 >= without.width || y + 1 >= without.height)
-            return false;
-        int darkAround = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                darkAround += (dx || dy) && Dark(without.At(x + dx, y + dy));
-        return darkAround >= 5;
-    };
+    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none further
+    // along the bottom rows. Higher up the turrets turn and fire at their own pace in each run.
     int inCorner = 0, elsewhere = 0;
-    for (int y = 0; y < with.height; ++y) {
+    for (int y = with.height - 14; y < with.height; ++y) {
         for (int x = 0; x < with.width; ++x) {
             if (!Dark(with.At(x, y)) || Dark(without.At(x, y)))
                 continue;
             const bool corner = x < 40 && y >= with.height - 14;
-            if (!corner && loneStar(x, y))
-                continue;
             (corner ? inCorner : elsewhere) += 1;
         }
     }
     EXPECT_GE(inCorner, 15);
-    EXPECT_LE(elsewhere, 4);   // a shot or a star may differ between the two runs
+    EXPECT_LE(elsewhere, 4);   // a shot may differ between the two runs
 }
 
 } // namespace
