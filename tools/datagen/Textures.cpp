@@ -351,12 +351,13 @@ Image PaintSatelliteFoil(int size)
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float u = float(x) / float(size), v = float(y) / float(size);
-            // Crinkled gold insulation blanket: sharp creases from folded noise.
-            const float f = Tile(n, u, v, 6, 5);
-            const float crease = 1.0f - std::fabs(f * 2.0f - 1.0f);
-            const float shine = std::pow(crease, 3.0f);
-            Rgba c = MixRgba({0.45f, 0.3f, 0.08f, 1}, {0.95f, 0.78f, 0.35f, 1}, 0.35f + 0.65f * crease);
-            c = Add(c, Scale({1, 0.95f, 0.8f, 1}, shine * 0.25f));
+            // Crinkled gold insulation blanket: sharp creases from folded noise at two scales.
+            const float f = Tile(n, u, v, 12, 5);
+            const float g = Tile(n, u, v, 24, 3, 5.0f);
+            const float crease = 1.0f - std::fabs(f * 2.0f - 1.0f) * 0.7f - std::fabs(g * 2.0f - 1.0f) * 0.3f;
+            const float shine = std::pow(std::clamp(crease, 0.0f, 1.0f), 6.0f);
+            Rgba c = MixRgba({0.42f, 0.28f, 0.07f, 1}, {0.92f, 0.72f, 0.3f, 1}, std::clamp(crease, 0.0f, 1.0f));
+            c = Add(c, Scale({1, 0.95f, 0.8f, 1}, shine * 0.35f));
             image.At(x, y) = c;
         }
     // Taped seams of the blanket.
