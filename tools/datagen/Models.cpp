@@ -249,41 +249,54 @@ Scene3ds BuildTurret()
 
 namespace {
 
-// A globe of `radius` with its top at +y, mapped around the top (see PaintEarth), with rings at
-// `colatitudes` (degrees from the top, 0 to 180): dense round the horizon the game shows, sparse
-// elsewhere, since every face costs its own material change when drawn. Faces go from the bottom
-// up, so that with depth testing off (the backdrop) the far side is drawn first and the near side
-// over it.
-MeshBuilder Globe(const char* name, const char* material, float radius, const std::vector<float>& colatitudes)
+// One ring of a globe: its colatitude (degrees from the top) and how many points go round it.
+struct GlobeRing {
+    float colatitude;
+    int segments;   // 1 at the poles
+};
+
+// A globe of `radius` with its top at +y, mapped around the top (see PaintEarth), made of `rings`
+// from the top down: dense round the horizon the game shows, sparse elsewhere, since every face
+// costs its own material change when drawn. Neighbouring rings of different sizes are stitched.
+// Faces go from the bottom up, so that with depth testing off (the backdrop) the far side is drawn
+// first and the near side over it.
+MeshBuilder Globe(const char* name, const char* material, float radius, const std::vector<GlobeRing>& rings)
 {
     MeshBuilder m(name);
     m.Use(material, 1);
-    const int segments = 64;   // the pole point is shared by this many faces (the loader allows 128)
-    std::vector<std::vector<int>> rings;
-    for (float t : colatitudes) {
-        const float theta = t * kPi / 180.0f;
-        const float rho = std::min(1.0f, t / kEarthMapDegrees) * 0.998f;
-        std::vector<int> ring;
-        const int count = (t == 0.0f || t == 180.0f) ? 1 : segments;
-        for (int i = 0; i < count; ++i) {
-            const float phi = 2 * kPi * float(i) / float(segments);
-            ring.push_back(m.Point({radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta),
-                                    radius * std::sin(theta) * std::sin(phi)},
-                                   0.5f + 0.5f * rho * std::cos(phi), 0.5f + 0.5f * rho * std::sin(phi)));
+    std::vector<std::vector<int>> points;
+    for (const GlobeRing& ring : rings) {
+        const float theta = ring.colatitude * kPi / 180.0f;
+        const float rho = std::min(1.0f, ring.colatitude / kEarthMapDegrees) * 0.998f;
+        std::vector<int> row;
+        for (int i = 0; i < ring.segments; ++i) {
+            const float phi = 2 * kPi * float(i) / float(ring.segments);
+            row.push_back(m.Point({radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta),
+                                   radius * std::sin(theta) * std::sin(phi)},
+                                  0.5f + 0.5f * rho * std::cos(phi), 0.5f + 0.5f * rho * std::sin(phi)));
         }
-        rings.push_back(ring);
+        points.push_back(row);
     }
+    const Vec3 centre{0, 0, 0};
     for (size_t r = rings.size() - 1; r > 0; --r) {
-        const std::vector<int>& lower = rings[r];
-        const std::vector<int>& upper = rings[r - 1];
-        for (int i = 0; i < segments; ++i) {
-            const int j = (i + 1) % segments;
-            const int a = lower[lower.size() == 1 ? 0 : size_t(i)], b = lower[lower.size() == 1 ? 0 : size_t(j)];
-            const int c = upper[upper.size() == 1 ? 0 : size_t(j)], d = upper[upper.size() == 1 ? 0 : size_t(i)];
-            if (lower.size() > 1)
-                m.FaceOutward(a, b, c, {0, 0, 0});
-            if (upper.size() > 1)
-                m.FaceOutward(a, c, d, {0, 0, 0});
+        const std::vector<int>& lower = points[r];
+        const std::vector<int>& upper = points[r - 1];
+        const size_t nu = upper.size(), nl = lower.size();
+        // Walk both rings round by angle, always closing the triangle whose next point comes first.
+        size_t i = 0, j = 0;
+        while (i < nu || j < nl) {
+            const bool upperNext = nu > 1 && i < nu && (j >= nl || nl == 1 || (i + 1) * nl <= (j + 1) * nu);
+            if (upperNext) {
+                m.FaceOutward(upper[i % nu], upper[(i + 1) % nu], lower[j % nl], centre);
+                ++i;
+            } else {
+                m.FaceOutward(upper[i % nu], lower[(j + 1) % nl], lower[j % nl], centre);
+                ++j;
+            }
+            if (nu == 1 && j >= nl)
+                break;
+            if (nl == 1 && i >= nu)
+                break;
         }
     }
     return m;
@@ -298,13 +311,23 @@ Scene3ds BuildEarth()
     Material3ds haze = Mat("EarthHaze", "earthhaze.tga", 0.0f, 0.0f);
     scene.materials = {surface, haze};
     // Drawn 1000 units below the eye: the radius puts the horizon 14 degrees below a level view.
-    // Its horizon lies 14.07 degrees from the top of the globe, the haze's rim 12.04 from its top.
+    // Its horizon lies 14.07 degrees from the top of the globe, the haze's rim 12.04 from its top:
+    // 64 points round those, fewer towards the far side, which only has to be there.
+    const auto rings = [](std::vector<float> top, std::vector<float> far) {
+        std::vector<GlobeRing> out{{0, 1}};
+        for (float t : top)
+            out.push_back({t, 64});
+        out.push_back({far[0], 32});
+        for (size_t k = 1; k < far.size(); ++k)
+            out.push_back({far[k], 16});
+        out.push_back({180, 1});
+        return out;
+    };
     scene.meshes.push_back(Globe("Earth", "EarthSurface", 970.0f,
-                                 {0, 2, 4, 6, 8, 9.5f, 11, 12, 12.75f, 13.5f, 14, 14.5f, 15.25f, 16.5f, 18, 21,
-                                  26, 35, 50, 75, 105, 140, 180}));
+                                 rings({4, 8, 11, 12.5f, 13.5f, 14, 14.5f, 15.5f, 17, 21}, {27, 40, 65, 100, 140})));
     scene.meshes.push_back(Globe("EarthHaze", "EarthHaze", 978.0f,
-                                 {0, 2, 3.5f, 5, 6, 6.75f, 7.5f, 8.5f, 9.5f, 10.5f, 11.25f, 11.75f, 12.05f, 12.4f, 13, 15,
-                                  20, 30, 50, 80, 120, 160, 180}));
+                                 rings({3, 5, 6.75f, 8, 9.5f, 10.75f, 11.5f, 12.05f, 12.5f, 14, 18},
+                                       {25, 40, 65, 100, 140})));
     // Nodes are kept in name order by lib3ds: "Earth" is drawn before "EarthHaze".
     scene.nodes = {{"Earth", -1}, {"EarthHaze", -1}};
     return scene;
