@@ -119,8 +119,11 @@ TEST(Startup, LoopIsPacedAndSleeps)
     double ignored = 0;
     ASSERT_TRUE(Process::WaitFor(10, [&] { return run.Swaps(first, ignored) && first > 0; }));
 
+    // The main thread's time only: the software renderer's worker threads busy-wait for a while
+    // after every frame, which says nothing about whether the loop itself sleeps.
     auto cpuSeconds = [&] {
-        std::ifstream stat("/proc/" + std::to_string(run.game.Pid()) + "/stat");
+        const std::string pid = std::to_string(run.game.Pid());
+        std::ifstream stat("/proc/" + pid + "/task/" + pid + "/stat");
         std::string field;
         long utime = 0, stime = 0;
         for (int i = 1; i <= 15 && stat >> field; ++i) {
