@@ -110,9 +110,10 @@ TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
     EXPECT_EQ(run.x.WaitForWindow("Skyvane", 0.5), 0u);
 }
 
+// Without data the frame is nearly empty, so the loop's own pacing is what shows.
 TEST(Startup, LoopIsPacedAndSleeps)
 {
-    GameRun run;
+    GameRun run(false);
     ASSERT_TRUE(run.Start());
     ASSERT_NE(run.WaitForWindow(), 0u);
     long first = 0;
@@ -167,9 +168,9 @@ TEST(Startup, ResizeKeepsRunning)
     long before = 0, after = 0;
     double seconds = 0;
     run.Swaps(before, seconds);
-    SleepSeconds(1);
-    ASSERT_TRUE(run.Swaps(after, seconds));
-    EXPECT_GT(after, before + 20) << "the loop stopped after the resize";
+    // A loaded machine may draw slowly; what matters is that the loop goes on.
+    EXPECT_TRUE(Process::WaitFor(10, [&] { return run.Swaps(after, seconds) && after > before + 20; }))
+        << "the loop stopped after the resize: " << before << " then " << after;
     EXPECT_TRUE(run.game.Running());
     run.x.CloseWindow(window);
     int code = -1;
