@@ -82,7 +82,7 @@ void AdditiveStreak(Particle* p, Emitter* /*e*/)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     glColor4fv(p->color);
-    glLineWidth(p->size);
+    SetStreakWidth(p->size);
     glBegin(GL_LINES);
     glVertex3f(p->previousPosition.x(), p->previousPosition.y(), p->previousPosition.z());
     glVertex3f(p->position.x(), p->position.y(), p->position.z());

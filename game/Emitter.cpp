@@ -81,6 +81,12 @@ btVector3 RandomDirection(const btVector3& v, double spreadDegrees)
                      static_cast<btScalar>(wz + (vz - wz) * c + cz * s));
 }
 
+void SetStreakWidth(float width)
+{
+    if (width > 0.0f)
+        glLineWidth(width);
+}
+
 // ---- Projectile ----
 
 Projectile::Projectile()
@@ -256,7 +262,7 @@ void Emitter::StepAndDraw()
         glColor4fv(p->color);
 
         if (kind & kEmitStreak) {
-            glLineWidth(p->size);
+            SetStreakWidth(p->size);
             DrawLine(p->previousPosition, p->position);
         } else if (kind & kEmitBillboard) {
             DrawBillboard(p->position, p->size, p->textureId);

@@ -26,6 +26,8 @@
 #include "physics/BodyRecipe.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
+#include "render/Camera.h"
+#include "tests/support/Game.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TgaFile.h"
@@ -74,7 +76,24 @@ TgaImage Sprite(unsigned char r, unsigned char g, unsigned char b)
     return image;
 }
 
-// The sprite textures of the presets, written by the test and registered in App.textures once.
+// Runs `load` with the working folder at `dir`, as the game runs in its run folder.
+template <typename Load>
+bool InFolder(const std::string& dir, Load load)
+{
+    std::string cwd(4096, '\0');
+    if (!getcwd(&cwd[0], cwd.size()))
+        return false;
+    cwd.resize(std::char_traits<char>::length(cwd.c_str()));
+    if (chdir(dir.c_str()) != 0)
+        return false;
+    load();
+    if (chdir(cwd.c_str()) != 0)
+        std::abort();
+    return true;
+}
+
+// The sprite textures of the presets, registered in App.textures once: the game's generated ones
+// when the build has made them, else sprites written by the test.
 GLuint smokeTexture = 0;
 GLuint fireTexture = 0;
 
@@ -84,21 +103,24 @@ protected:
     {
         if (!EnsureGlContext() || smokeTexture)
             return;
+        const std::string run = GeneratedDataDir();
+        if (!run.empty()) {
+            InFolder(run, [] {
+                smokeTexture = App.textures.Load("whitesmoke.tga");
+                fireTexture = App.textures.Load("fire.tga");
+            });
+            if (smokeTexture && fireTexture)
+                return;
+        }
         TempDir data;
-        std::string cwd(4096, '\0');
-        if (!getcwd(&cwd[0], cwd.size()))
-            return;
-        cwd.resize(std::char_traits<char>::length(cwd.c_str()));
         if (mkdir(data.File("textures").c_str(), 0755) != 0)
             return;
         WriteTga(data.File("textures/whitesmoke.tga"), Sprite(255, 255, 255), false);
         WriteTga(data.File("textures/fire.tga"), Sprite(255, 140, 30), false);
-        if (chdir(data.Path().c_str()) != 0)
-            return;
-        smokeTexture = App.textures.Load("whitesmoke.tga");
-        fireTexture = App.textures.Load("fire.tga");
-        if (chdir(cwd.c_str()) != 0)
-            std::abort();
+        InFolder(data.Path(), [] {
+            smokeTexture = App.textures.Load("whitesmoke.tga");
+            fireTexture = App.textures.Load("fire.tga");
+        });
     }
 
     void SetUp() override
@@ -540,54 +562,83 @@ TEST_F(HitTest, ShotFlyingIntoATargetInTheWorldIsRemovedThroughItsGunAndThrowsSp
 
 // ---- What it looks like ----
 
-TEST_F(EffectsTest, ScreenshotOfAnExplosionAndSparks)
+// The game's own backdrop (sky box, Earth, sun, stars from the generated data) behind an
+// explosion, sparks and smoke, drawn frame by frame as the game frame draws them.
+TEST_F(EffectsTest, ScreenshotOfAnExplosionSparksAndSmokeOverTheBackdrop)
 {
+    const std::string run = GeneratedDataDir();
+    if (run.empty())
+        GTEST_SKIP() << "no generated data in " << SKYVANE_RUN_DIR;
+    ASSERT_TRUE(InFolder(run, [] {
+        for (int face = 0; face < 6; ++face) {
+            static const char* const kFaces[6] = {
+                "textures/sky_spaceft.tga", "textures/sky_spacebk.tga", "textures/sky_spacelf.tga",
+                "textures/sky_spacert.tga", "textures/sky_spaceup.tga", "textures/sky_spacedn.tga"};
+            if (!skyBox[face].textureId)
+                LoadTexture(kFaces[face], skyBox[face]);
+        }
+        App.textures.Load("sun.tga");
+        if (!earth.meshFile)
+            earth.LoadMesh("meshes/earth.3ds");
+    }));
+
     const int width = 1024, height = 768;
     glViewport(0, 0, width, height);
-    // The camera keeps the whole view in the projection matrix.
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / height, 1.0, 100000.0);
-    gluLookAt(0, 0, 450, 0, 0, 0, 0, 1, 0);
+    // A free camera 450 units out on +z, looking back at the origin, a little down towards the Earth.
+    App.camera.position = btVector3(0, 0, 450);
+    App.camera.pitch = 8;
+    App.camera.yaw = 0;
+    App.camera.Apply();
+    App.camera.Apply();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    // The frame's blending and alpha test.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.1f);
-    glEnable(GL_DEPTH_TEST);
 
     std::srand(2024);
-    mgr.SpawnExplosion(btVector3(-120, 0, 0), 2);
+    const btVector3 blast(-120, 0, 0);
+    const btVector3 hit(170, -40, 0);
+    mgr.SpawnExplosion(blast, 2);
     btVector3 dir(0, 1, 0);
-    mgr.SpawnSparks(btVector3(170, -60, 0), dir);
+    mgr.SpawnSparks(hit, dir);
+    GameObj struck;
+    btVector3 smokeDir(0.3f, 1, 0.2f);
+    mgr.SpawnSmoke(hit, smokeDir, &struck);
 
-    // A dark blue sky with a few fixed stars stands for the backdrop.
-    for (int frame = 0; frame < 8; ++frame) {
-        glClearColor(0.02f, 0.03f, 0.12f, 1.0f);
+    // The frame's fixed state, then the backdrop and the effects, as the game frame has them.
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glAlphaFunc(GL_GREATER, 0.1f);
+    auto frame = [](GameObjMgr* effects) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDisable(GL_LIGHTING);
-        glPointSize(2.0f);
-        glBegin(GL_POINTS);
-        glColor3f(1, 1, 1);
-        for (int i = 0; i < 200; ++i)
-            glVertex3f(static_cast<float>((i * 7919) % 1200 - 600), static_cast<float>((i * 104729) % 900 - 450), -500.0f);
-        glEnd();
-        glPointSize(1.0f);
-        mgr.DrawEffects();
-    }
-    glFinish();
-
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_ALPHA_TEST);
+        glEnable(GL_BLEND);
+        glColor4f(1, 1, 1, 1);
+        DrawBackdrop();
+        if (effects)
+            effects->DrawEffects();
+    };
+    auto read = [&](Image& image) {
+        glFinish();
+        image.width = width;
+        image.height = height;
+        image.rgb.resize(static_cast<size_t>(width) * height * 3);
+        std::vector<unsigned char> rows(image.rgb.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
+        for (int y = 0; y < height; ++y)
+            std::copy_n(&rows[static_cast<size_t>(height - 1 - y) * width * 3], width * 3,
+                        &image.rgb[static_cast<size_t>(y) * width * 3]);
+    };
+    // The backdrop alone first, to tell the effects from the stars behind them.
+    Image plain;
+    frame(nullptr);
+    read(plain);
+    for (int i = 0; i < 8; ++i)
+        frame(&mgr);
     Image shot;
-    shot.width = width;
-    shot.height = height;
-    shot.rgb.resize(static_cast<size_t>(width) * height * 3);
-    std::vector<unsigned char> rows(shot.rgb.size());
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    for (int y = 0; y < height; ++y)
-        std::copy_n(&rows[static_cast<size_t>(height - 1 - y) * width * 3], width * 3, &shot.rgb[static_cast<size_t>(y) * width * 3]);
+    read(shot);
     const std::string path = std::string(SKYVANE_BUILD_DIR) + "/effects_screenshot.png";
     EXPECT_TRUE(shot.SavePng(path)) << path;
 
@@ -602,32 +653,36 @@ TEST_F(EffectsTest, ScreenshotOfAnExplosionAndSparks)
         x = static_cast<int>(wx);
         y = height - 1 - static_cast<int>(wy);
     };
+    // Pixels around (cx, cy) that the effects changed as `pick` (effect pixel, backdrop pixel) says.
+    auto count = [&](int cx, int cy, int dx, int dyUp, int dyDown, auto pick) {
+        int n = 0;
+        for (int y = std::max(0, cy - dyUp); y <= std::min(height - 1, cy + dyDown); ++y)
+            for (int x = std::max(0, cx - dx); x <= std::min(width - 1, cx + dx); ++x)
+                n += pick(shot.At(x, y), plain.At(x, y)) ? 1 : 0;
+        return n;
+    };
     // Fire: bright orange to white around the explosion's centre.
     int fx, fy;
-    project(btVector3(-120, 0, 0), fx, fy);
-    int fireBright = 0;
-    for (int y = fy - 40; y <= fy + 40; ++y)
-        for (int x = fx - 40; x <= fx + 40; ++x) {
-            const unsigned char* px = shot.At(x, y);
-            if (px[0] > 200 && px[1] > 120)
-                ++fireBright;
-        }
-    EXPECT_GT(fireBright, 4000) << "no fire ball around (" << fx << ", " << fy << ")";
-    // Sparks: yellow streak pixels above the spark point.
+    project(blast, fx, fy);
+    const int fire = count(fx, fy, 40, 40, 40, [](const unsigned char* px, const unsigned char*) {
+        return px[0] > 200 && px[1] > 120;
+    });
+    EXPECT_GT(fire, 4000) << "no fire ball around (" << fx << ", " << fy << ")";
+    // Sparks: yellow streak pixels around and above the hit.
     int sx, sy;
-    project(btVector3(170, -60, 0), sx, sy);
-    int yellow = 0;
-    for (int y = std::max(0, sy - 160); y <= std::min(height - 1, sy + 20); ++y)
-        for (int x = std::max(0, sx - 110); x <= std::min(width - 1, sx + 110); ++x) {
-            const unsigned char* px = shot.At(x, y);
-            if (px[0] > 180 && px[1] > 180 && px[2] < 120)
-                ++yellow;
-        }
+    project(hit, sx, sy);
+    const int yellow = count(sx, sy, 110, 160, 20, [](const unsigned char* px, const unsigned char*) {
+        return px[0] > 180 && px[1] > 180 && px[2] < 120;
+    });
     EXPECT_GT(yellow, 20) << "no yellow sparks around (" << sx << ", " << sy << ")";
-    // Far from both, the sky stays dark.
-    const unsigned char* corner = shot.At(20, 20);
-    EXPECT_LT(corner[0] + corner[1] + corner[2], 120);
+    // Smoke: pale puffs that brighten the backdrop in every channel (the sparks add no blue).
+    const int puffs = count(sx, sy, 110, 160, 20, [](const unsigned char* px, const unsigned char* bg) {
+        return px[0] > bg[0] + 40 && px[1] > bg[1] + 40 && px[2] > bg[2] + 40;
+    });
+    EXPECT_GT(puffs, 50) << "no smoke around (" << sx << ", " << sy << ")";
 
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
 }

@@ -16,6 +16,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 
 #include "app/App.h"
+#include "game/Effects.h"
 #include "game/Emitter.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
@@ -596,6 +597,29 @@ TEST_F(GlEmitterTest, StreaksMoveAfterDrawingAndDeadParticlesLeaveInTheSamePass)
     EXPECT_EQ(p->position, btVector3(1, 1, 9));
     e.StepAndDraw();
     EXPECT_EQ(e.firstParticle, nullptr);
+}
+
+TEST_F(GlEmitterTest, StreaksOfNoWidthLeaveNoGlError)
+{
+    // The explosion's sparks have sizes 1 +- 2.5: some start below zero.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glLineWidth(2.0f);
+    for (uint32_t flags : {uint32_t(kEmitStreak), uint32_t(kEmitCustom)}) {
+        Emitter e;
+        e.flags = flags;
+        e.drawCallback = AdditiveStreak;
+        e.sizeBase = -1.0f;
+        e.Spawn(2);
+        e.sizeBase = 0.0f;
+        e.Spawn(2);
+        e.StepAndDraw();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << flags;
+    }
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 2.0f);
+    glLineWidth(1.0f);
 }
 
 TEST_F(GlEmitterTest, StepRestoresTheMatrixModeAndLighting)
