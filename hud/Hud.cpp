@@ -108,6 +108,11 @@ void Hud::Draw()
     // In free-camera mode the player looks at the scene from outside: no cockpit.
     if (!player || !App.camera.GetTarget())
         return;
+    DrawReadings(Read());
+}
+
+HudReadings Hud::Read() const
+{
     HudReadings r;
     r.viewDir = App.camera.GetViewDir();
     r.side = App.camera.GetSide();
@@ -121,7 +126,7 @@ void Hud::Draw()
         r.hasSatellite = true;
         r.satellitePosition = satellite->Position();
     }
-    DrawReadings(r);
+    return r;
 }
 
 void Hud::DrawReadings(const HudReadings& r)

@@ -60,6 +60,10 @@ public:
     // game frame sets its own blend function and binds its own textures.
     void Draw();
 
+    // This frame's readings: App.camera's axes and place, `player`'s speed and hit points, and the
+    // satellite's place when it has a body. `player` must be set. Touches no GL state.
+    HudReadings Read() const;
+
     // The overlay itself for the given readings, with the same state rules as Draw.
     void DrawReadings(const HudReadings& readings);
 

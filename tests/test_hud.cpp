@@ -11,10 +11,12 @@
 #include <vector>
 
 #include <GL/gl.h>
+#include <btBulletDynamicsCommon.h>
 
 #include "app/App.h"
 #include "game/Actor.h"
 #include "hud/Hud.h"
+#include "tests/support/GameData.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TgaFile.h"
@@ -417,6 +419,41 @@ TEST_F(HudDrawing, NothingWithoutACraftOrInFreeCamera)
         EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
     }
     hud->player = nullptr;
+}
+
+// In the cockpit the readings come from the chase camera, the craft's body and the satellite; the
+// overlay then draws over the game's own frame state.
+TEST(HudInTheGame, ReadsTheCameraTheCraftAndTheSatellite)
+{
+    ASSERT_TRUE(EnterTestGameFolder());   // the test data set, App's world, a GL context
+    ASSERT_TRUE(App.gameObjMgr.Init());
+    Actor* craft = App.gameObjMgr.Player();
+    ASSERT_NE(craft, nullptr);
+    App.camera.SetTarget(craft);
+    App.camera.Apply();   // the chase view: 14 ahead of the craft, 0.7 up, looking along +z
+    Hud hud;
+    hud.player = craft;
+    craft->Body()->setLinearVelocity(btVector3(3.5f, 0, 12.0f));
+    craft->hitPoints = 24;
+
+    const HudReadings r = hud.Read();
+    EXPECT_TRUE((r.viewDir - btVector3(0, 0, 1)).length() < 1e-4f);
+    EXPECT_TRUE((r.side - btVector3(1, 0, 0)).length() < 1e-4f);
+    EXPECT_TRUE((r.cameraPosition - btVector3(0, 0.7f, -2000 + 14)).length() < 1e-3f);
+    EXPECT_FLOAT_EQ(r.speed, 12.5f);
+    EXPECT_EQ(r.shield, 24);
+    ASSERT_TRUE(r.hasSatellite);
+    EXPECT_TRUE((r.satellitePosition - App.gameObjMgr.Satellite()->Position()).length() < 1e-6f);
+    EXPECT_STREQ(HudLines(r)[5].text, "  12.500 km/h");
+
+    GLint depth = 0, after = 0;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    hud.Draw();   // with a target: drawn, and the stacks balanced
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &after);
+    EXPECT_EQ(after, depth);
+    App.camera.Detach();
+    App.camera.SetTarget(nullptr);
+    EXPECT_EQ(App.camera.GetTarget(), nullptr);
 }
 
 } // namespace
