@@ -265,6 +265,8 @@ TEST_P(Game, Scenario)
         ASSERT_TRUE(Process::WaitFor(20, [&] { return run.x.Grab(window, shot) && HudTextPixels(shot) > 50; }))
             << "no HUD text; distance from the intro " << DistanceFromPicture(shot, intro) << "\n" << run.Log();
         EXPECT_GT(DistanceFromPicture(shot, intro), 20);
+        SleepSeconds(0.5);   // past the first frame, which still has the start-up projection
+        ASSERT_TRUE(run.x.Grab(window, shot));
         SaveShot(shot, "cockpit");
         SleepSeconds(3.0);   // the turrets have turned towards the craft and fire
         ASSERT_TRUE(run.x.Grab(window, shot));
