@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/datagen/Image.h"
-#include "tools/datagen/Mesh3ds.h"
+#include "tools/datagen/MeshBuilder.h"
 
 // The six sky-box faces in the game's load order (front, back, left, right, up, down).
 constexpr int kSkyFaces = 6;
