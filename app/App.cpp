@@ -11,6 +11,7 @@
 #include <SDL/SDL.h>
 
 #include "app/Log.h"
+#include "app/Screens.h"
 #include "render/Backdrop.h"
 
 AppState App;
@@ -53,7 +54,7 @@ bool AskFullScreen()
 
 AppState::AppState()
     : videoFlags(0), videoWidth(0), videoHeight(0), videoBpp(0), mouseDivisor(5.0f),
-      pictureShown(false), nowTicks(0), fps(0), player(nullptr), freeCamera(false)
+      pictureShown(true), nowTicks(0), fps(0), player(nullptr), freeCamera(false)
 {
 }
 
@@ -141,6 +142,7 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         Log("InitializeApp: failed to init font class\n");
     else
         App.appFont.SetColor(1.0f, 1.0f, 1.0f);
+
     // Sound failures leave the game silent, never stopped.
     App.soundMgr.Init();
     if (App.soundMgr.LoadMusic("deathmarch.mp3"))
@@ -157,15 +159,17 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
     App.camera.SetTarget(App.player);   // the game starts in the cockpit
     Log("start loading models and textues");
     earth.LoadMesh("meshes/earth.3ds");   // without it the game goes on over empty space
-    App.textures.Load("death.tga");
-    App.textures.Load("victory.tga");
-    App.textures.Load("intro1.tga");
+    for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
+        App.textures.Load(picture);
     for (int face = 0; face < 6; ++face)
         LoadTexture(kSkyBoxFiles[face], skyBox[face]);
     App.textures.Load("sun.tga");
     App.textures.Load("whitesmoke.tga");
     App.textures.Load("fire.tga");
     App.textures.Load("hitmark.tga");
+
+    App.hud.Init();
+    App.hud.player = App.player;
     return true;
 }
 
@@ -253,6 +257,8 @@ void DrawFrame()
     if (physicsTimeStep < 0)
         physicsTimeStep = static_cast<double>(App.frameClock.getTimeMicroseconds()) * 0.000001;
     App.physicsMgr.Step(physicsTimeStep);
+
+    App.hud.Draw();
     glFlush();
 }
 

@@ -15,6 +15,7 @@
 #include "physics/PhysicsMgr.h"
 #include "game/Actor.h"
 #include "game/GameObjMgr.h"
+#include "hud/Hud.h"
 #include "audio/SoundMgr.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
@@ -30,8 +31,9 @@ public:
     int32_t videoBpp;       // bits per pixel asked for; 0 takes the display's depth
     float mouseDivisor;     // mouse motion in pixels is divided by this before it steers
     CFont appFont;          // general text font, size 10, white; built by InitializeApp
+    Hud hud;                // the cockpit overlay; InitializeApp loads it and gives it the craft
 
-    bool pictureShown;      // a full-window picture replaces the game frame
+    bool pictureShown;      // a full-window picture replaces the game frame; true at start: the intro
     uint32_t nowTicks;      // SDL_GetTicks() at the top of this loop iteration, milliseconds
     int32_t fps;            // iterations counted in the last whole second
 

@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "app/Log.h"
 #include "game/Actor.h"
+#include "game/Turret.h"
 
 // The records start all zero through their own initialisers, every slot empty.
 GameObjMgr::GameObjMgr() = default;
@@ -121,6 +122,8 @@ Emitter* GameObjMgr::WeaponOf(GameObj* obj)
 {
     if (auto* actor = dynamic_cast<Actor*>(obj))
         return &actor->weapon;
+    if (auto* turret = dynamic_cast<Turret*>(obj))
+        return &turret->weapon;
     return nullptr;
 }
 
@@ -129,8 +132,12 @@ void GameObjMgr::AddTurret(std::unique_ptr<GameObj> turret)
     turrets.push_back(std::move(turret));
 }
 
-// Turrets are not built yet: a closed TURRENT block is read and its record dropped.
-bool GameObjMgr::MakeTurret(const TurretDesc& /*desc*/)
+// A closed TURRENT block becomes a turret on the satellite; one that cannot be made fails the block.
+bool GameObjMgr::MakeTurret(const TurretDesc& desc)
 {
+    auto turret = std::make_unique<Turret>();
+    if (!turret->Init(desc))
+        return false;   // it joins the satellite only as Init's last step, so nothing points at it
+    AddTurret(std::move(turret));
     return true;
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(GeneratedDataDir().empty()) << "the build generates the data into " << SKYVANE_RUN_DIR;
-        ASSERT_TRUE(EnsureGlContext());   // loading a mesh uploads the textures its materials name
+        ASSERT_TRUE(EnsureGlContext());   // a loaded mesh uploads its materials' textures
         for (const char* folder : kDataFolders)
             ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder))) << folder;
         oldDir = fs::current_path();
@@ -400,17 +401,13 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
                     << use.mesh << " " << mesh->name << " face " << f;
         }
     }
-    // Nothing but the texture loader's note on each 32-bit texture it uploads.
-    std::string messages = Messages(), errors;
-    for (size_t at = 0, end; at < messages.size(); at = end + 1) {
-        end = messages.find('\n', at);
-        if (end == std::string::npos)
-            end = messages.size();
-        const std::string line = messages.substr(at, end - at);
+    // Loading a mesh uploads its textures; the reader's notes on 32-bit files are not errors.
+    std::string errors;
+    std::istringstream lines(Messages());
+    for (std::string line; std::getline(lines, line);)
         if (line.size() < 10 || line.compare(line.size() - 10, 10, " is 32 bit") != 0)
             errors += line + "\n";
-    }
-    EXPECT_EQ(errors, "") << messages;
+    EXPECT_EQ(errors, "");
 }
 
 // The Earth is drawn with depth testing off, 1000 units below the eye: its far side comes first in

@@ -35,6 +35,7 @@ protected:
         ASSERT_TRUE(App.gameObjMgr.Init());
         App.player = App.gameObjMgr.Player();
         App.camera.SetTarget(App.player);
+        App.pictureShown = false;   // past the title picture: the keys act
     }
 
     void SetUp() override
@@ -254,6 +255,22 @@ TEST_F(FlightFeel, WhatATurretShotDoesToTheCraft)
     Report("satellite hit points: %.0f\n", App.gameObjMgr.Satellite()->HitPoints());
     Report("  seconds of steady hits at one shot every 7 frames: %.1f\n",
            App.gameObjMgr.Satellite()->HitPoints() * 7.0 / 60.0);
+}
+
+TEST_F(FlightFeel, TheTurretsKillAnIdleCraftAtItsStartWithinAMinute)
+{
+    // The whole game frame but the backdrop: objects and shots drawn and stepped, physics, update.
+    craft->hitPoints = App.gameObjMgr.GetActorDesc(0).hp;
+    int frames = 0;
+    while (!craft->dead && frames < 60 * 90) {
+        App.gameObjMgr.Draw();
+        App.physicsMgr.Step(1.0);
+        App.gameObjMgr.Update();
+        ++frames;
+    }
+    Report("an idle craft at its start dies after %.1f s\n", frames / 60.0);
+    EXPECT_TRUE(craft->dead);
+    EXPECT_LE(frames, 60 * 60);
 }
 
 } // namespace

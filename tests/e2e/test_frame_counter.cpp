@@ -26,9 +26,9 @@ bool GrabRunningGame(bool withFont, Image& image, std::string& log)
     const XWindowId window = run.WaitForWindow();
     if (window == 0)
         return false;
-    SleepSeconds(0.5);
-    run.x.TapKey("space");   // leaves the intro picture where there is one
-    SleepSeconds(2.0);
+    if (!run.LeaveIntro(90))
+        return false;
+    SleepSeconds(1.1);       // past the first whole second of the count
     const bool grabbed = run.x.Grab(window, image);
     run.x.CloseWindow(window);
     int code = -1;
@@ -54,10 +54,10 @@ TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
     ASSERT_EQ(without.height, with.height);
     EXPECT_NE(logWithout.find("FT_New_Face failed"), std::string::npos);
 
-    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none beside it
-    // along the bottom. Higher up the two runs differ anyway: their shots and stars are random.
+    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none further
+    // along the bottom rows. Higher up the turrets turn and fire at their own pace in each run.
     int inCorner = 0, elsewhere = 0;
-    for (int y = with.height - 40; y < with.height; ++y) {
+    for (int y = with.height - 14; y < with.height; ++y) {
         for (int x = 0; x < with.width; ++x) {
             if (!Dark(with.At(x, y)) || Dark(without.At(x, y)))
                 continue;
@@ -66,7 +66,7 @@ TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
         }
     }
     EXPECT_GE(inCorner, 15);
-    EXPECT_LE(elsewhere, 4);   // a shot or a star may differ between the two runs
+    EXPECT_LE(elsewhere, 4);   // a shot may differ between the two runs
 }
 
 } // namespace

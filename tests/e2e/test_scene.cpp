@@ -11,6 +11,7 @@
 
 #include "tests/support/Game.h"
 #include "tests/support/SceneData.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ bool Play(GameRun& run, Image& image, const std::function<void(GameRun&, XWindow
     const XWindowId window = run.WaitForWindow();
     if (window == 0)
         return false;
-    SleepSeconds(0.5);
-    run.x.TapKey("space");
-    SleepSeconds(0.5);
+    if (!run.LeaveIntro())
+        return false;
     if (act)
         act(run, window);
     SleepSeconds(1.5);
@@ -94,11 +94,27 @@ int Horizon(const Image& image, int x)
     return image.height;
 }
 
+// Takes the cockpit overlay out of a run folder: no font for its read-outs, and crosshair and
+// marker sprites that are wholly transparent (the frame's alpha test drops them).
+bool WithoutHud(GameRun& run)
+{
+    std::error_code ignored;
+    std::filesystem::remove(run.dir.File("fonts/VeraMono.ttf"), ignored);
+    std::filesystem::create_directories(run.dir.File("textures"), ignored);
+    TgaImage clear;
+    clear.width = clear.height = 8;
+    clear.depth = 32;
+    clear.pixels.assign(8 * 8 * 4, 0);
+    return WriteTga(run.dir.File("textures/crosshair.tga"), clear, false) &&
+           WriteTga(run.dir.File("textures/marker.tga"), clear, false);
+}
+
 TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
 {
     GameRun run;   // the generated data, where it exists, for everything but the backdrop
     const SceneColours colours;
     ASSERT_TRUE(WriteSceneData(run.dir.Path(), colours));
+    ASSERT_TRUE(WithoutHud(run));   // its green read-outs would pass for the Earth
     // The satellite ahead of the cockpit would cover sky this test counts: a shot's slug stands in.
     std::string actors = ReadFile(run.dir.File("actors/actors.txt"));
     for (const auto& swap : {std::make_pair("MESH meshes/satellite.3ds", "MESH meshes/bullet.3ds"),

@@ -110,6 +110,8 @@ TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
     EXPECT_EQ(run.x.WaitForWindow("Skyvane", 0.5), 0u);
 }
 
+// On the intro picture the frame is one textured square, so the loop's own pacing is what shows.
+// (Without data the game has no objects to make and ends at once.)
 TEST(Startup, LoopIsPacedAndSleeps)
 {
     GameRun run;
@@ -159,18 +161,17 @@ TEST(Startup, ResizeKeepsRunning)
     ASSERT_TRUE(run.Start());
     XWindowId window = run.WaitForWindow();
     ASSERT_NE(window, 0u);
+    ASSERT_TRUE(run.WaitForSwaps(1)) << "the loop never started";
     run.x.ResizeWindow(window, 800, 600);
     int width = 0, height = 0;
     EXPECT_TRUE(Process::WaitFor(10, [&] {
         return run.x.WindowSize(window, width, height) && width == 800 && height == 600;
     }));
-    long before = 0, after = 0;
+    long before = 0;
     double seconds = 0;
-    run.Swaps(before, seconds);
-    SleepSeconds(1);
-    ASSERT_TRUE(run.Swaps(after, seconds));
-    // A few frames are proof enough: on a loaded machine the software renderer may run slowly.
-    EXPECT_GT(after, before + 3) << "the loop stopped after the resize";
+    ASSERT_TRUE(run.Swaps(before, seconds));
+    // A loaded machine may draw slowly; what matters is that the loop goes on.
+    EXPECT_TRUE(run.WaitForSwaps(before + 20, 20)) << "the loop stopped after the resize";
     EXPECT_TRUE(run.game.Running());
     run.x.CloseWindow(window);
     int code = -1;

@@ -55,3 +55,20 @@ bool GameRun::Swaps(long& count, double& seconds) const
     seconds = last - first;
     return true;
 }
+
+bool GameRun::WaitForSwaps(long count, double seconds) const
+{
+    long now = 0;
+    double ignored = 0;
+    return Process::WaitFor(seconds, [&] { return Swaps(now, ignored) && now >= count; });
+}
+
+bool GameRun::LeaveIntro(long frames)
+{
+    long now = 0;
+    double ignored = 0;
+    if (!WaitForSwaps(5) || !Swaps(now, ignored))
+        return false;
+    x.TapKey("space");
+    return WaitForSwaps(now + frames);
+}

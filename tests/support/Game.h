@@ -25,6 +25,11 @@ public:
 
     // The swap counter: iterations so far and the seconds between the first and the last.
     bool Swaps(long& count, double& seconds) const;
+    // Waits until the loop has run `count` iterations in all; false after `seconds`.
+    bool WaitForSwaps(long count, double seconds = 60) const;
+    // As a player does: waits for the loop to show its first picture frames, presses Space and
+    // waits for `frames` more iterations. Counted in iterations, so a loaded machine is waited for.
+    bool LeaveIntro(long frames = 30);
 
     TempDir dir;       // the run folder (working directory of the game)
     XServer x;
