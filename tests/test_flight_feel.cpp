@@ -257,4 +257,20 @@ TEST_F(FlightFeel, WhatATurretShotDoesToTheCraft)
            App.gameObjMgr.Satellite()->HitPoints() * 7.0 / 60.0);
 }
 
+TEST_F(FlightFeel, TheTurretsKillAnIdleCraftAtItsStartWithinAMinute)
+{
+    // The whole game frame but the backdrop: objects and shots drawn and stepped, physics, update.
+    craft->hitPoints = App.gameObjMgr.GetActorDesc(0).hp;
+    int frames = 0;
+    while (!craft->dead && frames < 60 * 90) {
+        App.gameObjMgr.Draw();
+        App.physicsMgr.Step(1.0);
+        App.gameObjMgr.Update();
+        ++frames;
+    }
+    Report("an idle craft at its start dies after %.1f s\n", frames / 60.0);
+    EXPECT_TRUE(craft->dead);
+    EXPECT_LE(frames, 60 * 60);
+}
+
 } // namespace
