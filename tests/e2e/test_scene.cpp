@@ -162,26 +162,35 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
     EXPECT_EQ(log.find("LoadMesh: meshes/earth.3ds"), std::string::npos) << log;
     EXPECT_EQ(log.find("[textures/sky_space"), std::string::npos) << log;   // no face refused
 
-    // The top shows the sky box (not the grey clear colour); the bottom rows differ from the top
-    // ones where the Earth crosses them.
-    // The clear colour, 0.5 grey, where nothing was drawn.
-    auto cleared = [](const unsigned char* p) {
-        return (p[0] == 127 || p[0] == 128) && p[1] == p[0] && p[2] == p[0];
-    };
-    long bare = 0, differing = 0, pixels = 0;
+    // The sky box covers everything (no 0.5 grey of the clear colour shows through).
+    long bare = 0, pixels = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; x += 4) {
+            const unsigned char* p = image.At(x, y);
             ++pixels;
-            bare += cleared(image.At(x, y));
-            if (y >= image.height * 9 / 10) {
-                const unsigned char* a = image.At(x, y);
-                const unsigned char* b = image.At(x, image.height - 1 - y);
-                differing += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
-            }
+            bare += (p[0] == 127 || p[0] == 128) && p[1] == p[0] && p[2] == p[0];
         }
     }
     EXPECT_LT(bare, pixels / 100);
-    EXPECT_GT(differing, pixels / 10 / 2);
+
+    // Dark space with point-like stars above, the lit Earth below: the horizon in a column is the
+    // first row of eight bright ones in a row, which no star makes. It crosses the lower part of
+    // the view and bulges in the middle.
+    auto horizon = [&](int x) {
+        int run = 0;
+        for (int y = 0; y < image.height; ++y) {
+            const unsigned char* p = image.At(x, y);
+            run = p[0] + p[1] + p[2] > 150 ? run + 1 : 0;
+            if (run == 8)
+                return y - 7;
+        }
+        return image.height;
+    };
+    const int middle = horizon(image.width / 2);
+    const int left = horizon(4), right = horizon(image.width - 5);
+    EXPECT_GT(middle, image.height / 2);
+    EXPECT_LT(middle, image.height - 20);
+    EXPECT_GT((left + right) / 2, middle + 5);
 }
 
 // The sun's disc in a picture: how many pixels show it and where their centre is.
