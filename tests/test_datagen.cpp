@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +177,21 @@ protected:
         const std::string log = ReadFile(dir.File("log.txt"));
         return log.rfind(kLogHeader, 0) == 0 ? log.substr(std::string(kLogHeader).size()) : "<no header>" + log;
     }
+    // The messages without the texture reader's notes on 32-bit files, which are no complaint.
+    std::string Complaints() const
+    {
+        std::string all = Messages(), out;
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            end = end == std::string::npos ? all.size() : end + 1;
+            const std::string line = all.substr(start, end - start);
+            if (!(line.rfind("textures/", 0) == 0 && line.find(" is 32 bit\n") != std::string::npos))
+                out += line;
+            start = end;
+        }
+        return out;
+    }
 
     TempDir dir;
     fs::path oldDir;
@@ -239,8 +253,8 @@ TEST_F(GeneratedData, PicturesAndSpritesHaveTheirSizesAndDepths)
         int width, height, depth;
     };
     const Expected expected[] = {
-        {"sky_spaceft.tga", 512, 512, 24}, {"sky_spacebk.tga", 512, 512, 24}, {"sky_spacelf.tga", 512, 512, 24},
-        {"sky_spacert.tga", 512, 512, 24}, {"sky_spaceup.tga", 512, 512, 24}, {"sky_spacedn.tga", 512, 512, 24},
+        {"sky_spaceft.tga", 1024, 1024, 24}, {"sky_spacebk.tga", 1024, 1024, 24}, {"sky_spacelf.tga", 1024, 1024, 24},
+        {"sky_spacert.tga", 1024, 1024, 24}, {"sky_spaceup.tga", 1024, 1024, 24}, {"sky_spacedn.tga", 1024, 1024, 24},
         {"sun.tga", 256, 256, 32},         {"whitesmoke.tga", 128, 128, 32},  {"fire.tga", 128, 128, 32},
         {"hitmark.tga", 64, 64, 32},       {"crosshair.tga", 512, 512, 32},   {"marker.tga", 128, 16, 32},
         {"intro1.tga", 1024, 768, 24},     {"victory.tga", 1024, 768, 24},    {"death.tga", 1024, 768, 24},
@@ -266,7 +280,6 @@ TEST_F(GeneratedData, PicturesAndSpritesHaveTheirSizesAndDepths)
 // messages are the reader's notes on 32-bit files.
 TEST_F(GeneratedData, EveryTextureLoadsIntoTheGamesRegistry)
 {
-    ASSERT_TRUE(EnsureGlContext());
     TextureMgr textures;
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator("textures")) {
@@ -283,6 +296,73 @@ TEST_F(GeneratedData, EveryTextureLoadsIntoTheGamesRegistry)
     }
     EXPECT_EQ(textures.Count(), files);
     EXPECT_GE(files, 26u);
+}
+
+// The sky box as the game draws it: each face's texture coordinates (0, 0), (1, 0) and (0, 1) at
+// these corners of the cube. Along every edge the texels of the two faces that meet there must
+// match (the sky is painted from directions), far better than texels from elsewhere on the edge.
+TEST_F(GeneratedData, SkyBoxFacesMeetWithoutASeam)
+{
+    struct Face {
+        const char* file;
+        btVector3 c00, c10, c01;
+    };
+    const Face faces[6] = {
+        {"sky_spaceft.tga", {1, -1, 1}, {1, 1, 1}, {-1, -1, 1}},
+        {"sky_spacebk.tga", {1, -1, -1}, {1, 1, -1}, {-1, -1, -1}},
+        {"sky_spacelf.tga", {1, 1, -1}, {1, -1, -1}, {1, 1, 1}},
+        {"sky_spacert.tga", {-1, 1, -1}, {-1, -1, -1}, {-1, 1, 1}},
+        {"sky_spaceup.tga", {1, 1, -1}, {-1, 1, -1}, {1, 1, 1}},
+        {"sky_spacedn.tga", {1, -1, -1}, {-1, -1, -1}, {1, -1, 1}},
+    };
+    std::vector<Texture> images(6);
+    for (int f = 0; f < 6; ++f)
+        ASSERT_TRUE(LoadTGA(images[size_t(f)], ("textures/" + std::string(faces[f].file)).c_str())) << faces[f].file;
+    const int n = int(images[0].width);
+    const auto texel = [&](int f, double s, double t) {
+        const Texture& img = images[size_t(f)];
+        const int x = std::clamp(int(s * n), 0, n - 1), y = std::clamp(int(t * n), 0, n - 1);
+        const unsigned char* p = img.pixels + (size_t(y) * img.width + size_t(x)) * 3;
+        return btVector3(p[0], p[1], p[2]) / 255;
+    };
+    const auto neighbour = [&](int f, const btVector3& p, double& s, double& t) {
+        for (int g = 0; g < 6; ++g) {
+            const btVector3 es = faces[g].c10 - faces[g].c00, et = faces[g].c01 - faces[g].c00;
+            const btVector3 centre = faces[g].c00 + (es + et) / 2;
+            if (g == f || std::fabs(p.dot(centre) - 1) > 1e-4)
+                continue;
+            s = (p - faces[g].c00).dot(es) / 4;
+            t = (p - faces[g].c00).dot(et) / 4;
+            return g;
+        }
+        return -1;
+    };
+    double matched = 0, shuffled = 0;
+    int count = 0;
+    for (int f = 0; f < 6; ++f) {
+        const btVector3 es = faces[f].c10 - faces[f].c00, et = faces[f].c01 - faces[f].c00;
+        for (int edge = 0; edge < 4; ++edge)
+            for (int k = 0; k < n; ++k) {
+                const double along = (k + 0.5) / n, mirrored = (n - k - 0.5) / n;
+                const double s = edge < 2 ? along : (edge == 2 ? 0.0 : 1.0);
+                const double t = edge < 2 ? (edge == 0 ? 0.0 : 1.0) : along;
+                const btVector3 p = faces[f].c00 + es * btScalar(s) + et * btScalar(t);
+                double s2 = 0, t2 = 0;
+                const int g = neighbour(f, p, s2, t2);
+                ASSERT_GE(g, 0) << faces[f].file << " edge " << edge;
+                const btVector3 here = texel(f, s, t);
+                matched += (here - texel(g, s2, t2)).length();
+                const btVector3 q = faces[f].c00 + es * btScalar(edge < 2 ? mirrored : s) +
+                                    et * btScalar(edge < 2 ? t : mirrored);
+                neighbour(f, q, s2, t2);
+                shuffled += (here - texel(g, s2, t2)).length();
+                ++count;
+            }
+    }
+    for (Texture& img : images)
+        std::free(img.pixels);
+    EXPECT_LT(matched / count, 0.03);
+    EXPECT_LT(matched, shuffled * 0.5);
 }
 
 // The definitions read cleanly and agree with the meshes: every MAIN_BODY and SEC_BODY is an
@@ -314,7 +394,7 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
 
     for (const Use& use : uses) {
         GameObj object;
-        ASSERT_TRUE(object.LoadMesh(use.mesh.c_str())) << use.mesh << ": " << Messages();
+        ASSERT_TRUE(object.LoadMesh(use.mesh.c_str())) << use.mesh << ": " << Complaints();
         Lib3dsFile* file = object.meshFile.get();
         const std::vector<std::string> names = ObjectNodeNames(file);
         if (use.objectNodes) {
@@ -334,13 +414,7 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
                     << use.mesh << " " << mesh->name << " face " << f;
         }
     }
-    // Loading a mesh uploads its textures; the reader's notes on 32-bit files are not errors.
-    std::string errors;
-    std::istringstream lines(Messages());
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() < 10 || line.compare(line.size() - 10, 10, " is 32 bit") != 0)
-            errors += line + "\n";
-    EXPECT_EQ(errors, "");
+    EXPECT_EQ(Complaints(), "");
 }
 
 // The Earth is drawn with depth testing off, 1000 units below the eye: its far side comes first in

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tools/datagen/Models.h"
 #include "tools/datagen/Music.h"
 #include "tools/datagen/Pictures.h"
+#include "tools/datagen/PngWriter.h"
 #include "tools/datagen/Sounds.h"
 #include "tools/datagen/TextPainter.h"
 #include "tools/datagen/Textures.h"
@@ -65,31 +67,57 @@ public:
             std::fprintf(stderr, "skyvane-datagen: cannot copy the font: %s\n", error.message().c_str());
             return false;
         }
-        return Step("definitions", [&] { return WriteDefinitionFiles(options.out); }) &&
-               Step("meshes", [&] { return Meshes(); }) && Step("textures", [&] { return Textures(); }) &&
-               Step("pictures", [&] { return Pictures(); }) && Step("sounds", [&] { return Sounds(); }) &&
-               Step("music", [&] { return MusicFile(); }) &&
-               (options.sheet.empty() ||
-                Step("contact sheet", [&] { return WritePngSheet(); }));
-    }
-
-private:
-    bool Step(const char* what, const std::function<bool()>& work)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        const bool ok = work();
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf("skyvane-datagen: %-13s %s (%.0f ms)\n", what, ok ? "done" : "FAILED", ms);
+        // The parts share nothing but the font, which only the pictures use, so the slow ones run
+        // side by side; each keeps its own contact-sheet entries, merged in a fixed order.
+        std::vector<Part> parts = {
+            {"definitions", [&](Sheet&) { return WriteDefinitionFiles(options.out); }},
+            {"meshes", [&](Sheet&) { return Meshes(); }},
+            {"sky box", [&](Sheet& s) { return SkyBox(s); }},
+            {"textures", [&](Sheet& s) { return Textures(s); }},
+            {"pictures", [&](Sheet& s) { return Pictures(s); }},
+            {"sounds", [&](Sheet&) { return Sounds(); }},
+            {"music", [&](Sheet&) { return MusicFile(); }},
+        };
+        std::vector<std::thread> threads;
+        for (Part& part : parts)
+            threads.emplace_back([&part] {
+                const auto start = std::chrono::steady_clock::now();
+                part.ok = part.work(part.sheet);
+                part.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            });
+        bool ok = true;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            threads[i].join();
+            std::printf("skyvane-datagen: %-13s %s (%.0f ms)\n", parts[i].name, parts[i].ok ? "done" : "FAILED",
+                        parts[i].ms);
+            ok = ok && parts[i].ok;
+            sheet.insert(sheet.end(), parts[i].sheet.begin(), parts[i].sheet.end());
+        }
+        if (ok && !options.sheet.empty()) {
+            ok = WritePng(options.sheet, PaintContactSheet(text, sheet));
+            std::printf("skyvane-datagen: %-13s %s\n", "contact sheet", ok ? "done" : "FAILED");
+        }
         return ok;
     }
 
+private:
+    using Sheet = std::vector<SheetEntry>;
+    struct Part {
+        Part(const char* name, std::function<bool(Sheet&)> work) : name(name), work(std::move(work)) {}
+        const char* name;
+        std::function<bool(Sheet&)> work;
+        Sheet sheet;
+        bool ok = false;
+        double ms = 0;
+    };
+
     std::string Path(const std::string& relative) const { return options.out + "/" + relative; }
 
-    bool Texture(const std::string& name, const Image& image, TgaForm form)
+    bool Texture(Sheet& into, const std::string& name, const Image& image, TgaForm form)
     {
         if (!options.sheet.empty()) {
             const float scale = std::min(1.0f, 188.0f / float(std::max(image.Width(), image.Height())));
-            sheet.push_back({name, image.Scaled(std::max(1, int(float(image.Width()) * scale)),
+            into.push_back({name, image.Scaled(std::max(1, int(float(image.Width()) * scale)),
                                                 std::max(1, int(float(image.Height()) * scale)))});
         }
         return WriteTga(Path("textures/" + name), image, form);
@@ -104,35 +132,47 @@ private:
                WriteScene3ds(Path("meshes/bullet.3ds"), BuildShot());
     }
 
-    bool Textures()
+    // One face per thread; entries in the game's face order.
+    bool SkyBox(Sheet& s)
     {
+        std::vector<Image> faces(kSkyFaces);
+        std::vector<std::thread> painters;
+        for (int face = 0; face < kSkyFaces; ++face)
+            painters.emplace_back([&faces, face] { faces[size_t(face)] = PaintSkyFace(face, 1024); });
+        for (std::thread& painter : painters)
+            painter.join();
         bool ok = true;
         for (int face = 0; face < kSkyFaces && ok; ++face)
-            ok = Texture(kSkyFaceNames[face], PaintSkyFace(face, 512), TgaForm::Raw24);
-        return ok && Texture("sun.tga", PaintSun(256), TgaForm::Raw32) &&
-               Texture("whitesmoke.tga", PaintSmoke(128), TgaForm::Raw32) &&
-               Texture("fire.tga", PaintFire(128), TgaForm::Raw32) &&
-               Texture("hitmark.tga", PaintHitMark(64), TgaForm::Rle32) &&
-               Texture("crosshair.tga", PaintCrosshair(512), TgaForm::Rle32) &&
-               Texture("marker.tga", PaintMarker(128, 16), TgaForm::Rle32) &&
-               Texture("fighter.tga", PaintFighterHull(512), TgaForm::Raw24) &&
-               Texture("canopy.tga", PaintCanopy(128), TgaForm::Raw24) &&
-               Texture("nozzle.tga", PaintNozzle(128), TgaForm::Raw24) &&
-               Texture("satfoil.tga", PaintSatelliteFoil(512), TgaForm::Raw24) &&
-               Texture("satmetal.tga", PaintSatelliteMetal(256), TgaForm::Rle24) &&
-               Texture("solarpanel.tga", PaintSolarPanel(256), TgaForm::Rle24) &&
-               Texture("dish.tga", PaintDish(256), TgaForm::Raw24) &&
-               Texture("turret.tga", PaintTurret(256), TgaForm::Rle24) &&
-               Texture("bullet.tga", PaintShot(32), TgaForm::Rle24) &&
-               Texture("earth.tga", PaintEarth(1024), TgaForm::Raw24) &&
-               Texture("earthhaze.tga", PaintHaze(256), TgaForm::Raw32);
+            ok = Texture(s, kSkyFaceNames[face], faces[size_t(face)], TgaForm::Raw24);
+        return ok;
     }
 
-    bool Pictures()
+    bool Textures(Sheet& s)
     {
-        return Texture("intro1.tga", PaintIntro(text), TgaForm::Raw24) &&
-               Texture("victory.tga", PaintVictory(text), TgaForm::Rle24) &&
-               Texture("death.tga", PaintDeath(text), TgaForm::Rle24);
+        return Texture(s, "sun.tga", PaintSun(256), TgaForm::Raw32) &&
+               Texture(s, "whitesmoke.tga", PaintSmoke(128), TgaForm::Raw32) &&
+               Texture(s, "fire.tga", PaintFire(128), TgaForm::Raw32) &&
+               Texture(s, "hitmark.tga", PaintHitMark(64), TgaForm::Rle32) &&
+               Texture(s, "crosshair.tga", PaintCrosshair(512), TgaForm::Rle32) &&
+               Texture(s, "marker.tga", PaintMarker(128, 16), TgaForm::Rle32) &&
+               Texture(s, "fighter.tga", PaintFighterHull(512), TgaForm::Raw24) &&
+               Texture(s, "canopy.tga", PaintCanopy(128), TgaForm::Raw24) &&
+               Texture(s, "nozzle.tga", PaintNozzle(128), TgaForm::Raw24) &&
+               Texture(s, "satfoil.tga", PaintSatelliteFoil(512), TgaForm::Raw24) &&
+               Texture(s, "satmetal.tga", PaintSatelliteMetal(256), TgaForm::Rle24) &&
+               Texture(s, "solarpanel.tga", PaintSolarPanel(256), TgaForm::Rle24) &&
+               Texture(s, "dish.tga", PaintDish(256), TgaForm::Raw24) &&
+               Texture(s, "turret.tga", PaintTurret(256), TgaForm::Rle24) &&
+               Texture(s, "bullet.tga", PaintShot(32), TgaForm::Rle24) &&
+               Texture(s, "earth.tga", PaintEarth(1024), TgaForm::Raw24) &&
+               Texture(s, "earthhaze.tga", PaintHaze(256), TgaForm::Raw32);
+    }
+
+    bool Pictures(Sheet& s)
+    {
+        return Texture(s, "intro1.tga", PaintIntro(text), TgaForm::Raw24) &&
+               Texture(s, "victory.tga", PaintVictory(text), TgaForm::Rle24) &&
+               Texture(s, "death.tga", PaintDeath(text), TgaForm::Rle24);
     }
 
     bool Sounds()
@@ -145,21 +185,12 @@ private:
 
     bool MusicFile() { return WriteLoopMp3(Path("music/deathmarch.mp3"), ComposeDeathMarch()); }
 
-    bool WritePngSheet();
-
     const Options& options;
     TextPainter text;
-    std::vector<SheetEntry> sheet;
+    Sheet sheet;
 };
 
 } // namespace
-
-#include "tools/datagen/PngWriter.h"
-
-bool Generator::WritePngSheet()
-{
-    return WritePng(options.sheet, PaintContactSheet(text, sheet));
-}
 
 int main(int argc, char** argv)
 {
