@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,13 @@ bool WithoutHud(GameRun& run)
            WriteTga(run.dir.File("textures/marker.tga"), clear, false);
 }
 
-TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
+// Leaves the backdrop alone in the cockpit's view: no HUD (its green read-outs would pass for the
+// Earth, its crosshair for a bright horizon), a shot's slug for the satellite ahead, its turrets out
+// of sight.
+bool ClearTheView(GameRun& run)
 {
-    GameRun run;   // the generated data, where it exists, for everything but the backdrop
-    const SceneColours colours;
-    ASSERT_TRUE(WriteSceneData(run.dir.Path(), colours));
-    ASSERT_TRUE(WithoutHud(run));   // its green read-outs would pass for the Earth
-    // The satellite ahead of the cockpit would cover sky this test counts: a shot's slug stands in.
+    if (!WithoutHud(run))
+        return false;
     std::string actors = ReadFile(run.dir.File("actors/actors.txt"));
     for (const auto& swap : {std::make_pair("MESH meshes/satellite.3ds", "MESH meshes/bullet.3ds"),
                              std::make_pair("MAIN_BODY SatCore", "MAIN_BODY Slug")}) {
@@ -123,7 +124,23 @@ TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
         if (at != std::string::npos)
             actors.replace(at, std::string(swap.first).size(), swap.second);
     }
-    ASSERT_TRUE(WriteFile(run.dir.File("actors/actors.txt"), actors));
+    // The turrets far below the view (the game needs its turret file to start).
+    std::istringstream turrets(ReadFile(run.dir.File("actors/turrent.txt")));
+    std::string moved;
+    for (std::string line; std::getline(turrets, line);) {
+        const size_t key = line.find_first_not_of(" \t");
+        moved += (key != std::string::npos && line.compare(key, 8, "POSITION") == 0) ? "  POSITION 0 -6000 0" : line;
+        moved += "\n";
+    }
+    return WriteFile(run.dir.File("actors/actors.txt"), actors) && WriteFile(run.dir.File("actors/turrent.txt"), moved);
+}
+
+TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
+{
+    GameRun run;   // the generated data, where it exists, for everything but the backdrop
+    const SceneColours colours;
+    ASSERT_TRUE(WriteSceneData(run.dir.Path(), colours));
+    ASSERT_TRUE(ClearTheView(run));
     Image image;
     ASSERT_TRUE(Play(run, image)) << run.Log();
     ASSERT_TRUE(image.SavePng(ShotPath("scene_backdrop.png")));
@@ -155,6 +172,7 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
         !std::filesystem::exists(GeneratedDataDir() + "/meshes/earth.3ds"))
         GTEST_SKIP() << "the data set has not been generated in this build";
     GameRun run;
+    ASSERT_TRUE(ClearTheView(run));
     Image image;
     ASSERT_TRUE(Play(run, image)) << run.Log();
     ASSERT_TRUE(image.SavePng(ShotPath("scene_generated.png")));
