@@ -4,6 +4,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/XServer.h"
 
@@ -15,6 +16,8 @@ bool EnsureGlContext(int width, int height)
     if (!EnsureDisplay())
         return false;
     // A shared server busy with many test processes at once may refuse a connection for a moment.
+    // Only X will do: without this SDL would fall back to a text-mode driver that has no GL.
+    setenv("SDL_VIDEODRIVER", "x11", 0);
     int tries = 0;
     while (SDL_Init(SDL_INIT_VIDEO) < 0) {
         if (++tries == 40) {
