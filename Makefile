@@ -27,12 +27,17 @@ test: build
 	cd $(BUILD) && $(HEADLESS) ctest --output-on-failure -j 2 --timeout 900
 	@$(MAKE) --no-print-directory fuzz-smoke
 
-# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer. Leaks are checked in
+# the test processes, less what libX11 keeps (tests/lsan.supp). Not in the programs the tests start:
+# the game closes its display at exit, Mesa then unloads its driver, and what the driver kept shows
+# as leaks with no stack to tell them by; there memory errors and undefined behaviour still fail.
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DSKYVANE_SANITIZE=address,undefined -DSKYVANE_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && $(HEADLESS) ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j 2 --timeout 1800
+	cd build-asan && $(HEADLESS) ASAN_OPTIONS=detect_leaks=1 SKYVANE_CHILD_ASAN_OPTIONS=detect_leaks=0 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  ctest --output-on-failure -j 2 --timeout 1800
 
 # libFuzzer targets, built with clang, ASan and UBSan. fuzz-smoke runs each briefly; fuzz runs each FUZZ_SECONDS.
 FUZZ_SECONDS ?= 600

@@ -12,8 +12,11 @@
 
 #include "app/Log.h"
 #include "app/Screens.h"
+#include "debug/ChunkPrinter.h"
 #include "render/Backdrop.h"
 
+// Built before the App and destroyed after it: same file, earlier definition.
+ChunkMeshCollector chunkCollector;
 AppState App;
 // Constructed right after App and destroyed right before it: the Earth below the camera.
 GameObj earth;

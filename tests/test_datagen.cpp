@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -178,6 +177,21 @@ protected:
         const std::string log = ReadFile(dir.File("log.txt"));
         return log.rfind(kLogHeader, 0) == 0 ? log.substr(std::string(kLogHeader).size()) : "<no header>" + log;
     }
+    // The messages without the texture reader's notes on 32-bit files, which are no complaint.
+    std::string Complaints() const
+    {
+        std::string all = Messages(), out;
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            end = end == std::string::npos ? all.size() : end + 1;
+            const std::string line = all.substr(start, end - start);
+            if (!(line.rfind("textures/", 0) == 0 && line.find(" is 32 bit\n") != std::string::npos))
+                out += line;
+            start = end;
+        }
+        return out;
+    }
 
     TempDir dir;
     fs::path oldDir;
@@ -239,8 +253,8 @@ TEST_F(GeneratedData, PicturesAndSpritesHaveTheirSizesAndDepths)
         int width, height, depth;
     };
     const Expected expected[] = {
-        {"sky_spaceft.tga", 512, 512, 24}, {"sky_spacebk.tga", 512, 512, 24}, {"sky_spacelf.tga", 512, 512, 24},
-        {"sky_spacert.tga", 512, 512, 24}, {"sky_spaceup.tga", 512, 512, 24}, {"sky_spacedn.tga", 512, 512, 24},
+        {"sky_spaceft.tga", 1024, 1024, 24}, {"sky_spacebk.tga", 1024, 1024, 24}, {"sky_spacelf.tga", 1024, 1024, 24},
+        {"sky_spacert.tga", 1024, 1024, 24}, {"sky_spaceup.tga", 1024, 1024, 24}, {"sky_spacedn.tga", 1024, 1024, 24},
         {"sun.tga", 256, 256, 32},         {"whitesmoke.tga", 128, 128, 32},  {"fire.tga", 128, 128, 32},
         {"hitmark.tga", 64, 64, 32},       {"crosshair.tga", 512, 512, 32},   {"marker.tga", 128, 16, 32},
         {"intro1.tga", 1024, 768, 24},     {"victory.tga", 1024, 768, 24},    {"death.tga", 1024, 768, 24},
@@ -266,7 +280,6 @@ TEST_F(GeneratedData, PicturesAndSpritesHaveTheirSizesAndDepths)
 // messages are the reader's notes on 32-bit files.
 TEST_F(GeneratedData, EveryTextureLoadsIntoTheGamesRegistry)
 {
-    ASSERT_TRUE(EnsureGlContext());
     TextureMgr textures;
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator("textures")) {
@@ -381,7 +394,7 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
 
     for (const Use& use : uses) {
         GameObj object;
-        ASSERT_TRUE(object.LoadMesh(use.mesh.c_str())) << use.mesh << ": " << Messages();
+        ASSERT_TRUE(object.LoadMesh(use.mesh.c_str())) << use.mesh << ": " << Complaints();
         Lib3dsFile* file = object.meshFile.get();
         const std::vector<std::string> names = ObjectNodeNames(file);
         if (use.objectNodes) {
@@ -401,13 +414,7 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
                     << use.mesh << " " << mesh->name << " face " << f;
         }
     }
-    // Loading a mesh uploads its textures; the reader's notes on 32-bit files are not errors.
-    std::string errors;
-    std::istringstream lines(Messages());
-    for (std::string line; std::getline(lines, line);)
-        if (line.size() < 10 || line.compare(line.size() - 10, 10, " is 32 bit") != 0)
-            errors += line + "\n";
-    EXPECT_EQ(errors, "");
+    EXPECT_EQ(Complaints(), "");
 }
 
 // The Earth is drawn with depth testing off, 1000 units below the eye: its far side comes first in

@@ -7,9 +7,9 @@ namespace design {
 const TurretMount kTurretMounts[kTurretCount] = {
     {"front face, upper: faces the craft's start", {0, 70, -(kCoreFlat + kTurretMountHeight)}, 0, -90, 0, true},
     {"front face, lower: faces the craft's start", {0, -80, -(kCoreFlat + kTurretMountHeight)}, 0, -90, 0, true},
-    {"top, forward of the dish: sees the start just above its horizon",
+    {"top, forward of the dish: sees the start 7 degrees below its horizon",
      {0, kCoreHalfHeight + kTurretMountHeight, -65}, 0, 0, 180, true},
-    {"bottom, forward: sees the start just below its horizon",
+    {"bottom, forward: sees the start 7 degrees below its horizon",
      {0, -(kCoreHalfHeight + kTurretMountHeight), -85}, 0, 180, 0, true},
     {"back face, upper: cannot see the start", {0, 70, kCoreFlat + kTurretMountHeight}, 0, 90, 0, false},
     {"back face, lower: cannot see the start", {0, -80, kCoreFlat + kTurretMountHeight}, 0, 90, 0, false},

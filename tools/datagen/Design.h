@@ -2,7 +2,7 @@
 // files so that the two always agree (node names, mounting points, the craft's gun).
 #pragma once
 
-#include "tools/datagen/Mesh3ds.h"
+#include "tools/datagen/MeshBuilder.h"
 
 namespace design {
 

@@ -145,7 +145,7 @@ Scene3ds BuildSatellite()
     {
         // A paraboloid bowl facing up and towards the craft's start, with a feed on three struts.
         const Frame f = RotatedX({0, 262, 60}, -40);
-        const int rings = 8, segments = 24;
+        const int rings = 5, segments = 16;
         const float radius = 75, depth = 26, back = 5;
         for (int layer = 0; layer < 2; ++layer) {
             dish.Use(layer == 0 ? "SatDish" : "SatMetal", 7 + uint32_t(layer));
@@ -226,19 +226,19 @@ Scene3ds BuildTurret()
     MeshBuilder base(kTurretBaseNode);
     base.Use("TurretMetal", 1);
     // A turntable round the turret's up axis: whatever way it turns, it looks the same.
-    base.Cylinder(FrameAlong({0, -24, 0}, {0, -3, 0}), 0, kTurretBaseRadius, 21, kTurretBaseRadius, 32, 1);
-    base.Cylinder(FrameAlong({0, -3, 0}, {0, 2, 0}), 0, kTurretBaseRadius, 5, 44, 32, 2);
-    base.Cylinder(FrameAlong({0, 2, 0}, {0, 12, 0}), 0, 14, 10, 11, 16, 3);
+    base.Cylinder(FrameAlong({0, -24, 0}, {0, -3, 0}), 0, kTurretBaseRadius, 21, kTurretBaseRadius, 24, 1);
+    base.Cylinder(FrameAlong({0, -3, 0}, {0, 2, 0}), 0, kTurretBaseRadius, 5, 44, 24, 2);
+    base.Cylinder(FrameAlong({0, 2, 0}, {0, 12, 0}), 0, 14, 10, 11, 12, 3);
     scene.meshes.push_back(base);
 
     MeshBuilder gun(kTurretGunNode);
     gun.Use("TurretMetal", 1);
     Frame ball;
-    gun.Ellipsoid(ball, {16, 16, 16}, 0, 180, 10, 16, 1);
+    gun.Ellipsoid(ball, {16, 16, 16}, 0, 180, 8, 14, 1);
     for (int side = -1; side <= 1; side += 2) {
         const float x = 6.0f * float(side);
-        gun.Cylinder(FrameAlong({x, 2, 8}, {x, 2, 48}), 0, 2.8f, 40, 2.8f, 10, 2);
-        gun.Cylinder(FrameAlong({x, 2, 44}, {x, 2, 50}), 0, 3.8f, 6, 3.8f, 10, 3);
+        gun.Cylinder(FrameAlong({x, 2, 8}, {x, 2, 48}), 0, 2.8f, 40, 2.8f, 8, 2);
+        gun.Cylinder(FrameAlong({x, 2, 44}, {x, 2, 50}), 0, 3.8f, 6, 3.8f, 8, 3);
     }
     gun.Use("TurretMetal", 0);
     gun.Box(Frame(), {-5, 11, -6}, {5, 19, 6}, 20);
@@ -249,45 +249,54 @@ Scene3ds BuildTurret()
 
 namespace {
 
-// A globe of `radius` with its top at +y, mapped around the top (see PaintEarth); rings are dense
-// where the game shows it. Faces go from the bottom up, so that with depth testing off (the
-// backdrop) the far side is drawn first and the near side over it.
-MeshBuilder Globe(const char* name, const char* material, float radius)
+// One ring of a globe: its colatitude (degrees from the top) and how many points go round it.
+struct GlobeRing {
+    float colatitude;
+    int segments;   // 1 at the poles
+};
+
+// A globe of `radius` with its top at +y, mapped around the top (see PaintEarth), made of `rings`
+// from the top down: dense round the horizon the game shows, sparse elsewhere, since every face
+// costs its own material change when drawn. Neighbouring rings of different sizes are stitched.
+// Faces go from the bottom up, so that with depth testing off (the backdrop) the far side is drawn
+// first and the near side over it.
+MeshBuilder Globe(const char* name, const char* material, float radius, const std::vector<GlobeRing>& rings)
 {
     MeshBuilder m(name);
     m.Use(material, 1);
-    std::vector<float> colatitudes;
-    for (float t = 0; t < 24.0f; t += 0.5f)
-        colatitudes.push_back(t);
-    for (float t = 24.0f; t < 180.0f; t += 4.0f)
-        colatitudes.push_back(t);
-    colatitudes.push_back(180.0f);
-    const int segments = 120;   // the pole point is shared by this many faces (the loader allows 128)
-    std::vector<std::vector<int>> rings;
-    for (float t : colatitudes) {
-        const float theta = t * kPi / 180.0f;
-        const float rho = std::min(1.0f, t / kEarthMapDegrees) * 0.998f;
-        std::vector<int> ring;
-        const int count = (t == 0.0f || t == 180.0f) ? 1 : segments;
-        for (int i = 0; i < count; ++i) {
-            const float phi = 2 * kPi * float(i) / float(segments);
-            ring.push_back(m.Point({radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta),
-                                    radius * std::sin(theta) * std::sin(phi)},
-                                   0.5f + 0.5f * rho * std::cos(phi), 0.5f + 0.5f * rho * std::sin(phi)));
+    std::vector<std::vector<int>> points;
+    for (const GlobeRing& ring : rings) {
+        const float theta = ring.colatitude * kPi / 180.0f;
+        const float rho = std::min(1.0f, ring.colatitude / kEarthMapDegrees) * 0.998f;
+        std::vector<int> row;
+        for (int i = 0; i < ring.segments; ++i) {
+            const float phi = 2 * kPi * float(i) / float(ring.segments);
+            row.push_back(m.Point({radius * std::sin(theta) * std::cos(phi), radius * std::cos(theta),
+                                   radius * std::sin(theta) * std::sin(phi)},
+                                  0.5f + 0.5f * rho * std::cos(phi), 0.5f + 0.5f * rho * std::sin(phi)));
         }
-        rings.push_back(ring);
+        points.push_back(row);
     }
+    const Vec3 centre{0, 0, 0};
     for (size_t r = rings.size() - 1; r > 0; --r) {
-        const std::vector<int>& lower = rings[r];
-        const std::vector<int>& upper = rings[r - 1];
-        for (int i = 0; i < segments; ++i) {
-            const int j = (i + 1) % segments;
-            const int a = lower[lower.size() == 1 ? 0 : size_t(i)], b = lower[lower.size() == 1 ? 0 : size_t(j)];
-            const int c = upper[upper.size() == 1 ? 0 : size_t(j)], d = upper[upper.size() == 1 ? 0 : size_t(i)];
-            if (lower.size() > 1)
-                m.FaceOutward(a, b, c, {0, 0, 0});
-            if (upper.size() > 1)
-                m.FaceOutward(a, c, d, {0, 0, 0});
+        const std::vector<int>& lower = points[r];
+        const std::vector<int>& upper = points[r - 1];
+        const size_t nu = upper.size(), nl = lower.size();
+        // Walk both rings round by angle, always closing the triangle whose next point comes first.
+        size_t i = 0, j = 0;
+        while (i < nu || j < nl) {
+            const bool upperNext = nu > 1 && i < nu && (j >= nl || nl == 1 || (i + 1) * nl <= (j + 1) * nu);
+            if (upperNext) {
+                m.FaceOutward(upper[i % nu], upper[(i + 1) % nu], lower[j % nl], centre);
+                ++i;
+            } else {
+                m.FaceOutward(upper[i % nu], lower[(j + 1) % nl], lower[j % nl], centre);
+                ++j;
+            }
+            if (nu == 1 && j >= nl)
+                break;
+            if (nl == 1 && i >= nu)
+                break;
         }
     }
     return m;
@@ -302,8 +311,23 @@ Scene3ds BuildEarth()
     Material3ds haze = Mat("EarthHaze", "earthhaze.tga", 0.0f, 0.0f);
     scene.materials = {surface, haze};
     // Drawn 1000 units below the eye: the radius puts the horizon 14 degrees below a level view.
-    scene.meshes.push_back(Globe("Earth", "EarthSurface", 970.0f));
-    scene.meshes.push_back(Globe("EarthHaze", "EarthHaze", 985.0f));
+    // Its horizon lies 14.07 degrees from the top of the globe, the haze's rim 12.04 from its top:
+    // 64 points round those, fewer towards the far side, which only has to be there.
+    const auto rings = [](std::vector<float> top, std::vector<float> far) {
+        std::vector<GlobeRing> out{{0, 1}};
+        for (float t : top)
+            out.push_back({t, 64});
+        out.push_back({far[0], 32});
+        for (size_t k = 1; k < far.size(); ++k)
+            out.push_back({far[k], 16});
+        out.push_back({180, 1});
+        return out;
+    };
+    scene.meshes.push_back(Globe("Earth", "EarthSurface", 970.0f,
+                                 rings({4, 8, 11, 12.5f, 13.5f, 14, 14.5f, 15.5f, 17, 21}, {27, 40, 65, 100, 140})));
+    scene.meshes.push_back(Globe("EarthHaze", "EarthHaze", 978.0f,
+                                 rings({3, 5, 6.75f, 8, 9.5f, 10.75f, 11.5f, 12.05f, 12.5f, 14, 18},
+                                       {25, 40, 65, 100, 140})));
     // Nodes are kept in name order by lib3ds: "Earth" is drawn before "EarthHaze".
     scene.nodes = {{"Earth", -1}, {"EarthHaze", -1}};
     return scene;

@@ -2,7 +2,7 @@
 // turret, the Earth and the shot. Used by the generator's main routine.
 #pragma once
 
-#include "tools/datagen/Mesh3ds.h"
+#include "tools/datagen/Scene3ds.h"
 
 Scene3ds BuildFighter();     // meshes/fighter.3ds: one node, design::kCraftNode
 Scene3ds BuildSatellite();   // meshes/satellite.3ds: core, mast, dish, two booms, two panels

@@ -66,11 +66,6 @@ std::vector<float> Crackle(uint64_t seed, float seconds, float density)
 
 } // namespace
 
-void LowPass::SetCutoff(float cutoff)
-{
-    k = 1.0f - std::exp(-2.0f * kPi * cutoff / float(kSampleRate));
-}
-
 void MixInto(std::vector<float>& into, const std::vector<float>& part, size_t at, float gain)
 {
     if (into.size() < at + part.size())

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/datagen/LowPass.h"
+
 constexpr int kSampleRate = 22050;
 
 // Writes `samples` (-1..1, clipped) as a 16-bit mono PCM WAV file. False when it cannot.
@@ -21,22 +23,6 @@ std::vector<float> SynthCraftExplosion();
 std::vector<float> SynthTurretExplosion();
 
 // Shared synthesis pieces.
-// A one-pole low-pass filter; `cutoff` in Hz.
-class LowPass {
-public:
-    explicit LowPass(float cutoff) { SetCutoff(cutoff); }
-    void SetCutoff(float cutoff);
-    float operator()(float x)
-    {
-        state += k * (x - state);
-        return state;
-    }
-
-private:
-    float k = 0;
-    float state = 0;
-};
-
 // Mixes `part` into `into` from sample `at`, scaled by `gain`, growing `into` as needed.
 void MixInto(std::vector<float>& into, const std::vector<float>& part, size_t at, float gain);
 // Scales `samples` so that its peak is `peak`.

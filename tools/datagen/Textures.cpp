@@ -51,11 +51,9 @@ struct Star {
 
 const Vec3 kGalacticPole = Normalised({0.35f, 0.8f, -0.45f});
 
-const std::vector<Star>& SkyStars()
+std::vector<Star> MakeStars()
 {
-    static std::vector<Star> stars;
-    if (!stars.empty())
-        return stars;
+    std::vector<Star> stars;
     Rng rng(0x5EED57A125ull);
     auto tintFor = [&](double r) -> Rgba {
         if (r < 0.15)
@@ -80,6 +78,13 @@ const std::vector<Star>& SkyStars()
     return stars;
 }
 
+// Shared by the faces, which are painted side by side: made once, then only read.
+const std::vector<Star>& SkyStars()
+{
+    static const std::vector<Star> stars = MakeStars();
+    return stars;
+}
+
 Rgba SkyBackground(Vec3 d)
 {
     static const Noise cloudA(101), cloudB(202), dust(303);
@@ -94,8 +99,8 @@ Rgba SkyBackground(Vec3 d)
     const float nebB = Smoothstep(0.55f, 0.85f, b) * (0.5f + 0.5f * band);
     const float darkLanes = 1.0f - 0.6f * Smoothstep(0.5f, 0.7f, lanes) * band;
     Rgba c{0.004f, 0.005f, 0.012f, 1};
-    c = Add(c, Scale({0.36f, 0.12f, 0.42f, 1}, nebA * 0.42f));
-    c = Add(c, Scale({0.08f, 0.30f, 0.40f, 1}, nebB * 0.30f));
+    c = Add(c, Scale({0.36f, 0.12f, 0.42f, 1}, nebA * 0.6f));
+    c = Add(c, Scale({0.08f, 0.30f, 0.40f, 1}, nebB * 0.42f));
     c = Add(c, Scale({0.20f, 0.18f, 0.22f, 1}, band * 0.16f * (0.6f + 0.4f * lanes) * darkLanes));
     return c;
 }
@@ -142,10 +147,12 @@ Image PaintSkyFace(int face, int size)
         const float margin = 4.0f / float(size);
         if (s < -margin || s > 1 + margin || t < -margin || t > 1 + margin)
             continue;
-        const float radius = 0.45f + 1.1f * star.brightness;
-        image.AddGlow(s * float(size), t * float(size), radius, Scale(star.tint, 0.35f + 1.6f * star.brightness));
-        if (star.brightness > 0.75f)   // a faint halo round the brightest
-            image.AddGlow(s * float(size), t * float(size), radius * 4, Scale(star.tint, 0.05f));
+        // Sizes in texels of a 1024 face, about 1.5 screen pixels each in the game's view.
+        const float texel = float(size) / 1024.0f;
+        const float radius = (0.38f + 0.62f * star.brightness) * texel;
+        image.AddGlow(s * float(size), t * float(size), radius, Scale(star.tint, 0.3f + 1.3f * star.brightness));
+        if (star.brightness > 0.85f)   // a faint halo round the brightest
+            image.AddGlow(s * float(size), t * float(size), radius * 3, Scale(star.tint, 0.04f));
     }
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
@@ -344,12 +351,13 @@ Image PaintSatelliteFoil(int size)
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             const float u = float(x) / float(size), v = float(y) / float(size);
-            // Crinkled gold insulation blanket: sharp creases from folded noise.
-            const float f = Tile(n, u, v, 6, 5);
-            const float crease = 1.0f - std::fabs(f * 2.0f - 1.0f);
-            const float shine = std::pow(crease, 3.0f);
-            Rgba c = MixRgba({0.45f, 0.3f, 0.08f, 1}, {0.95f, 0.78f, 0.35f, 1}, 0.35f + 0.65f * crease);
-            c = Add(c, Scale({1, 0.95f, 0.8f, 1}, shine * 0.25f));
+            // Crinkled gold insulation blanket: sharp creases from folded noise at two scales.
+            const float f = Tile(n, u, v, 12, 5);
+            const float g = Tile(n, u, v, 24, 3, 5.0f);
+            const float crease = 1.0f - std::fabs(f * 2.0f - 1.0f) * 0.7f - std::fabs(g * 2.0f - 1.0f) * 0.3f;
+            const float shine = std::pow(std::clamp(crease, 0.0f, 1.0f), 6.0f);
+            Rgba c = MixRgba({0.42f, 0.28f, 0.07f, 1}, {0.92f, 0.72f, 0.3f, 1}, std::clamp(crease, 0.0f, 1.0f));
+            c = Add(c, Scale({1, 0.95f, 0.8f, 1}, shine * 0.35f));
             image.At(x, y) = c;
         }
     // Taped seams of the blanket.
@@ -507,12 +515,12 @@ Image PaintHaze(int size)
         for (int x = 0; x < size; ++x) {
             const float dx = (float(x) + 0.5f - half) / half, dy = (float(y) + 0.5f - half) / half;
             const float degrees = std::min(1.0f, std::sqrt(dx * dx + dy * dy)) * kEarthMapDegrees;
-            // Clear over the ground below, thick just above the horizon (about 4 degrees from the
-            // top of the shell), thinning out to the shell's own rim (about 9.9 degrees); nothing
-            // on the far side.
-            float a = Smoothstep(1.5f, 4.3f, degrees) * (1.0f - Smoothstep(4.6f, 9.8f, degrees));
-            a = std::pow(a, 0.8f) * 0.85f;
-            const Rgba c = MixRgba({0.55f, 0.78f, 1.0f, 1}, {0.15f, 0.35f, 0.9f, 1}, Smoothstep(4.3f, 9.0f, degrees));
+            // Seen from 1000 units, the haze shell (radius 978) shows the ground through its top
+            // 6.7 degrees, the band just above the horizon from there to its own rim at 12.0,
+            // and must be clear beyond, on its far side: a thin glow, brightest at the horizon.
+            float a = Smoothstep(3.0f, 6.7f, degrees) * 0.35f + Smoothstep(6.2f, 7.0f, degrees) * 0.3f;
+            a *= 1.0f - Smoothstep(7.2f, 12.0f, degrees);
+            const Rgba c = MixRgba({0.6f, 0.82f, 1.0f, 1}, {0.15f, 0.3f, 0.9f, 1}, Smoothstep(6.8f, 11.0f, degrees));
             image.At(x, y) = {c.r, c.g, c.b, a};
         }
     return image;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tools/datagen/Image.h"
-#include "tools/datagen/Mesh3ds.h"
+#include "tools/datagen/MeshBuilder.h"
 
 // The six sky-box faces in the game's load order (front, back, left, right, up, down).
 constexpr int kSkyFaces = 6;
@@ -33,7 +33,7 @@ Image PaintShot(int size);
 
 // The Earth is mapped around the top of its sphere, the only part the game ever shows: texture
 // radius 1 (from the centre to the edge of the square) is `kEarthMapDegrees` from the top.
-constexpr float kEarthMapDegrees = 20.0f;
+constexpr float kEarthMapDegrees = 16.0f;
 Image PaintEarth(int size);
 // The haze shell over the Earth, mapped the same way; its alpha makes the glow along the horizon.
 Image PaintHaze(int size);

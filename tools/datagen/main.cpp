@@ -132,11 +132,18 @@ private:
                WriteScene3ds(Path("meshes/bullet.3ds"), BuildShot());
     }
 
+    // One face per thread; entries in the game's face order.
     bool SkyBox(Sheet& s)
     {
+        std::vector<Image> faces(kSkyFaces);
+        std::vector<std::thread> painters;
+        for (int face = 0; face < kSkyFaces; ++face)
+            painters.emplace_back([&faces, face] { faces[size_t(face)] = PaintSkyFace(face, 1024); });
+        for (std::thread& painter : painters)
+            painter.join();
         bool ok = true;
         for (int face = 0; face < kSkyFaces && ok; ++face)
-            ok = Texture(s, kSkyFaceNames[face], PaintSkyFace(face, 512), TgaForm::Raw24);
+            ok = Texture(s, kSkyFaceNames[face], faces[size_t(face)], TgaForm::Raw24);
         return ok;
     }
 

@@ -1,6 +1,6 @@
-// The generator's 3DS model building: meshes made of primitives (boxes, lofts, spheres, plates)
-// with texture coordinates, materials and smoothing groups, and a scene writer through lib3ds.
-// Used by the model routines (craft, satellite, turret, Earth, shot).
+// The generator's mesh building: meshes made of primitives (boxes, lofts, spheres, slabs) with
+// texture coordinates, materials and smoothing groups. Used by the model routines (Models.cpp)
+// and written to 3DS files by WriteScene3ds (Scene3ds.h).
 #pragma once
 
 #include <cstdint>
@@ -99,30 +99,3 @@ private:
     std::vector<PointRec> points;
     std::vector<FaceRec> faces;
 };
-
-struct Material3ds {
-    std::string name;
-    float diffuse[3] = {1, 1, 1};
-    float specular[3] = {0.5f, 0.5f, 0.5f};
-    float shininess = 0.3f;       // 0..1; the game uses 2^(10 x shininess), capped at 128
-    float transparency = 0.0f;    // 0..1
-    std::string texture;          // file name under textures/
-};
-
-// A key-frame object node showing the mesh of the same name. `parent` is the index of another
-// node of the scene, or -1 for a top-level node. Every node sits at the origin without rotation,
-// so the meshes are drawn where their points are and the game's bodies match the drawing.
-struct Node3ds {
-    std::string name;
-    int parent = -1;
-};
-
-struct Scene3ds {
-    std::vector<Material3ds> materials;
-    std::vector<MeshBuilder> meshes;
-    std::vector<Node3ds> nodes;   // node ids are the indices
-};
-
-// Writes `scene` to `path` with lib3ds. False (with a message on stderr) when lib3ds cannot, or a
-// mesh exceeds what a 3DS file holds (65535 points or faces).
-bool WriteScene3ds(const std::string& path, const Scene3ds& scene);
