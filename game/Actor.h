@@ -48,8 +48,8 @@ public:
     void Update() override;
     // Explodes (craft: size 2, the camera leaves it; satellite: size 5), sounds, takes every body
     // out of the world, hides the actor, marks it dead with deathTime 8 s after this frame, and
-    // kills every child (the satellite's turrets), the dead ones too. Not during the contact walk's
-    // own Step call of another world; safe inside HandleContact.
+    // kills every child (the satellite's turrets), the dead ones too. Safe inside the contact walk
+    // (a hit's HandleContact): the walk reads nothing of the removed bodies again.
     void Die() override;
 
     // True once the actor is dead and this frame (`nowTicks`, ms) is past its deathTime.
