@@ -191,21 +191,26 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
     }
     EXPECT_LT(bare, pixels / 100);
 
-    // Dark space with point-like stars above, the lit Earth below: the horizon in a column is the
-    // first row of eight bright ones in a row, which no star makes. It crosses the lower part of
-    // the view and bulges in the middle.
+    // The lit Earth below, dark space above: going up a column from the bottom row, the horizon
+    // is the first row above which space begins (ten of the next twelve rows nearly black, so a
+    // star on the edge does not hide it). The frame counter's corner is left out. The horizon
+    // crosses the lower part of the view and bulges in the middle.
     auto horizon = [&](int x) {
-        int run = 0;
-        for (int y = 0; y < image.height; ++y) {
+        auto black = [&](int y) {
             const unsigned char* p = image.At(x, y);
-            run = p[0] + p[1] + p[2] > 150 ? run + 1 : 0;
-            if (run == 8)
-                return y - 7;
+            return p[0] + p[1] + p[2] < 90;
+        };
+        for (int y = image.height - 1; y >= 12; --y) {
+            int dark = 0;
+            for (int k = 1; k <= 12; ++k)
+                dark += black(y - k);
+            if (dark >= 10 && !black(y))
+                return y;
         }
-        return image.height;
+        return 0;
     };
     const int middle = horizon(image.width / 2);
-    const int left = horizon(4), right = horizon(image.width - 5);
+    const int left = horizon(60), right = horizon(image.width - 60);
     EXPECT_GT(middle, image.height / 2);
     EXPECT_LT(middle, image.height - 20);
     EXPECT_GT((left + right) / 2, middle + 5);
