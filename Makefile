@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # Headless runs: a private X server with Mesa's software renderer, and no sound card needed.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run test test-unit test-asan fuzz bench clean
+.PHONY: all deps configure build run test test-unit test-asan fuzz bench screenshots clean
 
 all: build
 
@@ -55,6 +55,11 @@ fuzz: fuzz-build
 
 bench: build
 	cd $(BUILD) && $(HEADLESS) ./bench/skyvane_bench
+
+# The README's pictures (docs/*.jpg): the real game played in private X servers with real key and
+# mouse events; a few minutes. A scene that does not get its picture leaves docs/failed-<scene>.png.
+screenshots: build
+	$(BUILD)/tools/screenshots/skyvane-screenshots docs
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
