@@ -194,6 +194,7 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         empty.fatal = true;
         empty.messages = {parseError(1), kGameObjFailure, kAppFailure};
         empty.checkReason = "the file is empty";
+        empty.checkLine = 1;
         add(empty);
 
         // A keyword no block knows, right after the first BEGIN line.
@@ -205,7 +206,8 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         unknown.bytes = Join(withKeyword, withKeyword.size());
         unknown.fatal = true;
         unknown.messages = {parseError(2), kGameObjFailure, kAppFailure};
-        unknown.checkReason = ":2: unknown keyword COLOUR";
+        unknown.checkReason = "unknown keyword COLOUR";
+        unknown.checkLine = 2;
         add(unknown);
 
         // The file ends inside its last block: everything from that block's END on is gone. The
@@ -217,7 +219,8 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         unclosed.bytes = Join(lines, static_cast<size_t>(lastEnd - 1));
         unclosed.fatal = true;
         unclosed.messages = {parseError(lastEnd), kGameObjFailure, kAppFailure};
-        unclosed.checkReason = ":" + std::to_string(lastEnd) + ": the block begun at line";
+        unclosed.checkReason = "has no END before the end of the file";
+        unclosed.checkLine = lastEnd;
         add(unclosed);
 
         // A 300-character mesh path: longer than any token the format allows.
@@ -230,7 +233,8 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         longToken.bytes = Join(withLong, withLong.size());
         longToken.fatal = true;
         longToken.messages = {parseError(meshLine), kGameObjFailure, kAppFailure};
-        longToken.checkReason = ":" + std::to_string(meshLine) + ": the value of MESH is longer than 63 characters";
+        longToken.checkReason = "the value of MESH is longer than 63 characters";
+        longToken.checkLine = meshLine;
         add(longToken);
     }
 

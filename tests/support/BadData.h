@@ -16,6 +16,7 @@ struct BadDataRow {
     bool fatal = false;                 // the game must refuse to start (exit code 1)
     std::vector<std::string> messages;  // exact texts the game's log must hold, in this order
     std::string checkReason;            // what skyvane-check must say on the line naming `file`
+    int checkLine = 0;                  // ... and the line it names there (definition files), or 0
 
     // Breaks the copy of the data in `runDir`. False when the file cannot be written or removed.
     bool Apply(const std::string& runDir) const;
