@@ -84,7 +84,7 @@ bool ScanMp3(const uint8_t* bytes, size_t size, Mp3Scan& scan, std::string& reas
         const size_t length = FrameLength(bytes + pos);
         if (length == 0) {
             if (scan.frames == 0) {
-                reason = size == 0 ? "the file is empty" : "no MPEG audio frame at its start";
+                reason = "no MPEG audio frame at its start";
                 scan.stopOffset = pos;
                 return false;
             }
@@ -100,7 +100,9 @@ bool ScanMp3(const uint8_t* bytes, size_t size, Mp3Scan& scan, std::string& reas
     }
     scan.stopOffset = pos;
     if (scan.frames == 0) {
-        reason = scan.truncated ? "it ends inside its first MPEG audio frame" : "no MPEG audio frame in it";
+        reason = size == 0       ? "the file is empty"
+                 : scan.truncated ? "it ends inside its first MPEG audio frame"
+                                  : "no MPEG audio frame in it";
         return false;
     }
     return true;
