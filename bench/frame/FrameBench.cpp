@@ -36,8 +36,9 @@
 namespace {
 
 const int kWarmupFrames = 60;
-const int kMeasuredFrames = 600;       // ten seconds of game time
-const int kFloorFrames = 300;
+const int kMeasuredFrames = 480;       // eight seconds of game time, each phase timed on its own
+const int kUnsplitFrames = 300;        // then five seconds timed as the game runs them
+const int kFloorEvery = 6;             // split frames between two samples of the floors
 const int kProjectileLoads[] = {0, 100, 300, 1000};
 const int kEffectLoads[] = {0, 20, 100};
 const char* const kDataFolders[] = {"actors", "meshes", "textures", "fonts", "sounds", "music"};
@@ -74,6 +75,8 @@ struct Result {
     double startupMs = 0;
     int frames = 0;
     Spread phase[kPhaseCount];
+    Spread unsplit;                     // the whole iteration without the per-phase glFinish
+    int unsplitFrames = 0;
     Spread bulletFloor, glFloor;
     double bodies = 0, shotsInFlight = 0, liveEffects = 0;
     long peakKiB = 0;
@@ -275,6 +278,7 @@ void MeasureInChild(Result& r)
     for (auto& s : samples)
         s.reserve(kMeasuredFrames);
     double bodies = 0, shots = 0, effects = 0;
+    std::vector<double> bulletSteps, glDraws;
 
     for (int frame = 0; frame < kWarmupFrames + kMeasuredFrames && !App.pictureShown; ++frame) {
         // The sweep's load, kept up outside the timed part.
@@ -321,10 +325,51 @@ void MeasureInChild(Result& r)
         samples[kHud].push_back(ms(t3, t4));
         samples[kUpdate].push_back(ms(t4, t5));
         samples[kSwap].push_back(ms(t5, t6));
+        // The floors on this frame's bodies and lists: a fresh bare world is stepped once to find
+        // its pairs and then timed on its second step; the lists are drawn into the back buffer,
+        // which the next frame clears.
+        if (frame % kFloorEvery == 0) {
+            BareWorld bare(App.physicsMgr.World());
+            bare.Step();
+            const Clock::time_point start = Clock::now();
+            bare.Step();
+            bulletSteps.push_back(MsSince(start));
+            glDraws.push_back(BareGlFrame());
+        }
         bodies += App.physicsMgr.World()->getNumCollisionObjects();
         shots += CountParticles(extraShots) + CountParticles(App.player->weapon);
         effects += CountEffects();
     }
+    // The same iterations without a glFinish between the phases, so the renderer overlaps them as
+    // it does in play: this is the frame cost the targets are about.
+    std::vector<double> whole;
+    whole.reserve(kUnsplitFrames);
+    for (int frame = 0; frame < kUnsplitFrames && !App.pictureShown; ++frame) {
+        const int missing = r.projectiles - CountParticles(extraShots);
+        if (missing > 0)
+            extraShots.Spawn(missing);
+        TopUpEffects(r.effects);
+        const Clock::time_point start = Clock::now();
+        App.nowTicks = SDL_GetTicks();
+        PollEvents(quit);
+        pilot.Fly();
+        App.input.PollKeys();
+        PrepareFrame();
+        DrawBackdrop();
+        App.gameObjMgr.Draw();
+        extraShots.StepAndDraw();
+        StepPhysics();
+        App.hud.Draw();
+        PrintText(fpsFont, 0, 0, "%d", App.fps);
+        glFlush();
+        EndFrame();
+        SDL_GL_SwapBuffers();
+        frameCounter.Count(App.nowTicks, App.fps);
+        whole.push_back(MsSince(start));
+    }
+    r.unsplit = Summarise(whole);
+    r.unsplitFrames = static_cast<int>(whole.size());
+
     r.ended = App.pictureShown ? 1 : 0;
     r.frames = static_cast<int>(samples[kFrame].size());
     for (int p = 0; p < kPhaseCount; ++p)
@@ -336,23 +381,8 @@ void MeasureInChild(Result& r)
     }
     r.peakKiB = PeakKiB();
 
-    // The floors, on the bodies and lists of the last frame.
-    {
-        BareWorld bare(App.physicsMgr.World());
-        std::vector<double> steps;
-        for (int i = 0; i < kFloorFrames; ++i) {
-            const Clock::time_point start = Clock::now();
-            bare.Step();
-            steps.push_back(MsSince(start));
-        }
-        r.bulletFloor = Summarise(steps);
-    }
-    std::vector<double> draws;
-    for (int i = 0; i < kFloorFrames; ++i) {
-        draws.push_back(BareGlFrame());
-        SDL_GL_SwapBuffers();
-    }
-    r.glFloor = Summarise(draws);
+    r.bulletFloor = Summarise(bulletSteps);
+    r.glFloor = Summarise(glDraws);
     r.ok = 1;
 }
 
@@ -392,13 +422,14 @@ double Ratio(double cost, double floor) { return floor > 0 ? cost / floor : 0; }
 
 void PrintTable(const std::vector<Result>& results)
 {
-    std::printf("\nFrame benchmark, 1024 x 768, software renderer; times in ms as median / p99\n");
-    std::printf("%5s %4s | %13s | %11s %11s %11s | %11s x floor | %11s | %6s | %5s %7s | %6s\n", "shots", "fx",
-                "frame", "backdrop", "objects", "hud", "physics", "update", "swap", "bodies", "GL x", "MiB");
+    std::printf("\nFrame benchmark, 1024 x 768, software renderer; times in ms as median / p99. \"frame\" runs\n"
+                "as the game does; the split frames end each phase with glFinish so its drawing is its own.\n");
+    std::printf("%5s %4s | %13s | %13s | %11s %11s %11s | %11s x floor | %11s | %6s | %5s %7s | %6s\n", "shots", "fx",
+                "frame", "split frame", "backdrop", "objects", "hud", "physics", "update", "swap", "bodies", "GL x", "MiB");
     for (const Result& r : results) {
         const double draw = r.phase[kBackdrop].median + r.phase[kObjects].median + r.phase[kHud].median;
-        std::printf("%5d %4d | %6.2f %6.2f | %5.2f %5.2f %5.2f %5.2f %5.2f %5.2f | %5.2f %5.2f %6.2f | %5.3f %5.3f | %6.2f | %5.0f %7.2f | %6.1f%s\n",
-                    r.projectiles, r.effects, r.phase[kFrame].median, r.phase[kFrame].p99,
+        std::printf("%5d %4d | %6.2f %6.2f | %6.2f %6.2f | %5.2f %5.2f %5.2f %5.2f %5.2f %5.2f | %5.2f %5.2f %6.2f | %5.3f %5.3f | %6.2f | %5.0f %7.2f | %6.1f%s\n",
+                    r.projectiles, r.effects, r.unsplit.median, r.unsplit.p99, r.phase[kFrame].median, r.phase[kFrame].p99,
                     r.phase[kBackdrop].median, r.phase[kBackdrop].p99, r.phase[kObjects].median, r.phase[kObjects].p99,
                     r.phase[kHud].median, r.phase[kHud].p99, r.phase[kPhysics].median, r.phase[kPhysics].p99,
                     Ratio(r.phase[kPhysics].median, r.bulletFloor.median), r.phase[kUpdate].median, r.phase[kUpdate].p99,
@@ -416,13 +447,14 @@ bool WriteCsv(const std::string& path, const std::vector<Result>& results)
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
         return false;
-    std::fprintf(f, "projectiles,effects,frames,startup_ms");
+    std::fprintf(f, "projectiles,effects,frames,startup_ms,frame_median_ms,frame_p99_ms");
     for (const char* name : kPhaseNames)
-        std::fprintf(f, ",%s_median_ms,%s_p99_ms", name, name);
+        std::fprintf(f, ",split_%s_median_ms,split_%s_p99_ms", name, name);
     std::fprintf(f, ",bullet_floor_median_ms,gl_floor_median_ms,physics_ratio,draw_ratio,bodies,shots_in_flight,"
                     "live_effects,peak_kib,ended_early\n");
     for (const Result& r : results) {
-        std::fprintf(f, "%d,%d,%d,%.2f", r.projectiles, r.effects, r.frames, r.startupMs);
+        std::fprintf(f, "%d,%d,%d,%.2f,%.4f,%.4f", r.projectiles, r.effects, r.frames + r.unsplitFrames, r.startupMs,
+                     r.unsplit.median, r.unsplit.p99);
         for (const Spread& s : r.phase)
             std::fprintf(f, ",%.4f,%.4f", s.median, s.p99);
         const double draw = r.phase[kBackdrop].median + r.phase[kObjects].median + r.phase[kHud].median;
@@ -451,9 +483,9 @@ bool WritePng(const std::string& path, const std::string& fontPath, const std::v
             if (r.effects != kEffectLoads[e])
                 continue;
             median.x.push_back(r.projectiles);
-            median.y.push_back(r.phase[kFrame].median);
+            median.y.push_back(r.unsplit.median);
             p99.x.push_back(r.projectiles);
-            p99.y.push_back(r.phase[kFrame].p99);
+            p99.y.push_back(r.unsplit.p99);
         }
         series.push_back(median);
         series.push_back(p99);
@@ -466,9 +498,17 @@ bool WritePng(const std::string& path, const std::string& fontPath, const std::v
 
 int main(int argc, char** argv)
 {
-    // Optional arguments: the folder the game's data was generated into, and the output folder.
-    const std::string runDir = argc > 1 ? argv[1] : SKYVANE_RUN_DIR;
-    const std::string outDir = argc > 2 ? argv[2] : SKYVANE_BUILD_DIR;
+    // Optional arguments: --only=SHOTS,EFFECTS measures that one configuration (for a profiler),
+    // then the folder the game's data was generated into and the output folder.
+    int onlyShots = -1, onlyEffects = -1;
+    std::vector<std::string> folders;
+    for (int i = 1; i < argc; ++i) {
+        if (std::sscanf(argv[i], "--only=%d,%d", &onlyShots, &onlyEffects) == 2)
+            continue;
+        folders.push_back(argv[i]);
+    }
+    const std::string runDir = folders.size() > 0 ? folders[0] : SKYVANE_RUN_DIR;
+    const std::string outDir = folders.size() > 1 ? folders[1] : SKYVANE_BUILD_DIR;
 
     XServer x;
     if (!x.Start(1280, 1024)) {
@@ -494,6 +534,8 @@ int main(int argc, char** argv)
     std::vector<Result> results;
     for (int effects : kEffectLoads) {
         for (int projectiles : kProjectileLoads) {
+            if (onlyShots >= 0 && (projectiles != onlyShots || effects != onlyEffects))
+                continue;
             Result r;
             r.projectiles = projectiles;
             r.effects = effects;
