@@ -132,9 +132,8 @@ int main(int argc, char** argv)
                           craft ? craft->HitPoints() : 0, satellite ? satellite->HitPoints() : 0, LiveTurrets(),
                           static_cast<long long>(pilot.shotsTriggered), wall,
                           PilotIterations() > 0 ? 1000.0 * wall / PilotIterations() : 0.0);
-            std::fputs(line, stdout);
+            Log("%s", line);   // the log echoes it to standard output
             std::fflush(stdout);
-            Log("%s", line);
             if (!options.report.empty()) {
                 if (FILE* file = std::fopen(options.report.c_str(), "w")) {
                     std::fputs(line, file);
