@@ -103,9 +103,9 @@ TEST_P(Autopilot, PlaysToTheEnd)
     // Unpaced: the run takes as long as the machine needs to draw the frames (about 40 ms each in
     // the software renderer), so the wait is generous; the game time is what the test judges.
     std::string report;
-    Process::WaitFor(560, [&] {
+    Process::WaitFor(570, [&] {
         report = ReadFile(reportPath);
-        return !report.empty() && report.back() == '\n';
+        return (!report.empty() && report.back() == '\n') || !game.Running();
     });
     ASSERT_FALSE(report.empty()) << "no result\n" << game.Output() << game.Errors();
     const auto r = ParseReport(report);
@@ -126,14 +126,19 @@ TEST_P(Autopilot, PlaysToTheEnd)
         EXPECT_GT(Number(r, "craft_hp"), 0) << "the craft survives";
         EXPECT_EQ(Number(r, "satellite_hp"), -1);
         EXPECT_EQ(Number(r, "turrets_alive"), 0) << "the turrets die with the satellite";
+        // It closed in from the start's 2000 units and weaved across the line of fire.
         EXPECT_GT(Number(r, "fired_frames"), 0);
+        EXPECT_GT(Number(r, "thrust_frames"), 0);
+        EXPECT_GT(Number(r, "strafe_frames"), 0);
+        EXPECT_LT(Number(r, "closest_range"), 1900);
     } else {
         const double died = Number(r, "craft_died");
         EXPECT_GT(died, 0);
         EXPECT_LE(died, c.withinSeconds);
         EXPECT_NEAR(gameSeconds - died, 8.0, 0.1) << "the picture follows 8 s after the explosion";
         EXPECT_EQ(Number(r, "craft_hp"), -1);
-        EXPECT_GT(Number(r, "satellite_hp"), 0) << "an idle craft does not harm the satellite";
+        // Only the Space that left the intro fired: one shot, as the game's keys do.
+        EXPECT_GE(Number(r, "satellite_hp"), Number(r, "satellite_start_hp") - 1);
         EXPECT_EQ(Number(r, "fired_frames"), 0);
     }
 

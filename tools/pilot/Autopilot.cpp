@@ -125,6 +125,7 @@ void Autopilot::FightFrame()
     btVector3 line = target - muzzle;
     const btVector3 toTarget = (target - position).normalized();
     range = (target - position).length();
+    closestRange = std::min(closestRange, range);
     const double lz = line.dot(gaze), lx = line.dot(side), ly = line.dot(up);
     const double yawError = std::atan2(lx, lz) * kDegrees;     // + : the target is to the right
     const double pitchError = std::atan2(ly, lz) * kDegrees;   // + : the target is above
@@ -183,6 +184,9 @@ void Autopilot::FightFrame()
     Hold(SDLK_KP2, strafe && weave.y() < -0.3);
     Hold(SDLK_BACKSPACE, brake);
     Hold(SDLK_EQUALS, thrust);
+    thrustFrames += thrust ? 1 : 0;
+    brakeFrames += brake ? 1 : 0;
+    strafeFrames += strafe ? 1 : 0;
 
     // Fire while the shots would land on the satellite and reach it.
     const double spreadDegrees = std::atan2(90.0, range) * kDegrees;

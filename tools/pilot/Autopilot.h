@@ -38,7 +38,11 @@ public:
     // The pilot's last reading, for the record.
     double range = 0;        // craft to satellite, world units
     double aimError = 0;     // degrees between the craft's gaze and the line to the satellite
+    double closestRange = 1e30;   // the nearest it came to the satellite, world units
     int64_t shotsTriggered = 0;   // game frames it held the fire key
+    int64_t thrustFrames = 0;     // ... the thrust key
+    int64_t brakeFrames = 0;      // ... the brake key
+    int64_t strafeFrames = 0;     // ... a strafe key
 
 private:
     void FightFrame();

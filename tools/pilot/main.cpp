@@ -124,13 +124,17 @@ int main(int argc, char** argv)
             char line[512];
             std::snprintf(line, sizeof line,
                           "autopilot: plan %s seed %u end %s frames %lld game_seconds %.2f craft_died %.2f "
-                          "satellite_died %.2f craft_hp %d satellite_hp %d turrets_alive %d fired_frames %lld "
+                          "satellite_died %.2f craft_hp %d satellite_hp %d satellite_start_hp %d turrets_alive %d fired_frames %lld "
+                          "thrust_frames %lld brake_frames %lld strafe_frames %lld closest_range %.0f "
                           "wall_seconds %.1f ms_per_frame %.2f\n",
                           options.plan == PilotPlan::kFight ? "fight" : "idle", options.seed, ScreenName(screen),
                           static_cast<long long>(pilot.Frames()), pilot.Frames() / 60.0,
                           craftDied < 0 ? -1.0 : craftDied / 60.0, satelliteDied < 0 ? -1.0 : satelliteDied / 60.0,
-                          craft ? craft->HitPoints() : 0, satellite ? satellite->HitPoints() : 0, LiveTurrets(),
-                          static_cast<long long>(pilot.shotsTriggered), wall,
+                          craft ? craft->HitPoints() : 0, satellite ? satellite->HitPoints() : 0,
+                          App.gameObjMgr.GetActorDesc(1).hp, LiveTurrets(),
+                          static_cast<long long>(pilot.shotsTriggered), static_cast<long long>(pilot.thrustFrames),
+                          static_cast<long long>(pilot.brakeFrames), static_cast<long long>(pilot.strafeFrames),
+                          pilot.closestRange < 1e29 ? pilot.closestRange : -1.0, wall,
                           PilotIterations() > 0 ? 1000.0 * wall / PilotIterations() : 0.0);
             Log("%s", line);   // the log echoes it to standard output
             std::fflush(stdout);
