@@ -1,6 +1,7 @@
 // The frame benchmark: the real game's start-up and frames in a private X server under the software
-// renderer, swept over extra shots in flight and live effects, against a bare Bullet world and a bare
-// GL loop. Run by `make bench`; writes frame_bench.csv and frame_bench.png into the build folder.
+// renderer with the test autopilot fighting, swept over extra shots in flight and live effects,
+// against a bare Bullet world and a bare GL loop. Run by `make bench`; writes frame_bench.csv and
+// frame_bench.png into the build folder.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -26,12 +27,12 @@
 #include "app/FrameTiming.h"
 #include "app/Screens.h"
 #include "bench/frame/Plot.h"
-#include "bench/frame/StandInPilot.h"
 #include "game/Emitter.h"
 #include "game/GameObjMgr.h"
 #include "render/Font.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XServer.h"
+#include "tools/pilot/Autopilot.h"
 
 namespace {
 
@@ -272,7 +273,7 @@ void MeasureInChild(Result& r)
     Emitter extraShots;
     SetUpExtraShots(extraShots);
     std::srand(12345);
-    StandInPilot pilot;
+    Autopilot pilot(PilotPlan::kFight, 1);
     FrameCounter frameCounter;
     std::vector<double> samples[kPhaseCount];
     for (auto& s : samples)
