@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # Headless runs: a private X server with Mesa's software renderer, and no sound card needed.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run test test-unit test-asan fuzz bench screenshots clean
+.PHONY: all deps configure build run test test-unit test-asan fuzz bench bench-plot screenshots clean
 
 all: build
 
@@ -53,8 +53,15 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	@./fuzz/run-all build-fuzz $(FUZZ_SECONDS)
 
+# The micro benchmarks, then the frame benchmark (its own X server; writes frame_bench.csv and
+# frame_bench.png into the build folder). bench-plot copies the plot to docs/ for the README.
 bench: build
 	cd $(BUILD) && $(HEADLESS) ./bench/skyvane_bench
+	cd $(BUILD) && ./bench/skyvane_framebench
+
+bench-plot: bench
+	@mkdir -p docs
+	cp $(BUILD)/frame_bench.png docs/bench.png
 
 # The README's pictures (docs/*.jpg): the real game played in private X servers with real key and
 # mouse events; a few minutes. A scene that does not get its picture leaves docs/failed-<scene>.png.

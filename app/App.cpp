@@ -233,7 +233,7 @@ void PollEvents(bool& quit)
     }
 }
 
-void DrawFrame()
+void PrepareFrame()
 {
     glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
     glEnable(GL_DEPTH_TEST);
@@ -251,16 +251,23 @@ void DrawFrame()
     glEnable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
 
-    DrawBackdrop();   // ends with the model-view matrix at identity
-    App.gameObjMgr.Draw();
-
+void StepPhysics()
+{
     // The first game frame fixes the step at everything since start-up (far over 1/60 s), so with
     // the world's one fixed sub-step per call every frame advances it by exactly 1/60 s.
     if (physicsTimeStep < 0)
         physicsTimeStep = static_cast<double>(App.frameClock.getTimeMicroseconds()) * 0.000001;
     App.physicsMgr.Step(physicsTimeStep);
+}
 
+void DrawFrame()
+{
+    PrepareFrame();
+    DrawBackdrop();   // ends with the model-view matrix at identity
+    App.gameObjMgr.Draw();
+    StepPhysics();
     App.hud.Draw();
     glFlush();
 }

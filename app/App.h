@@ -80,8 +80,17 @@ bool InitializeApp(int argc, char** argv);
 // resize reopens the video mode at the new size, every other event goes to the input dispatcher.
 void PollEvents(bool& quit);
 
-// One game frame: clear, backdrop, lights, objects and particles, one physics sub-step, the HUD.
+// One game frame: PrepareFrame, DrawBackdrop, the objects and particles (GameObjMgr::Draw),
+// StepPhysics, the HUD. Its steps are public so the frame benchmark can time each one.
 void DrawFrame();
+
+// DrawFrame's first step: clears the window and sets the frame's state (depth test, lighting, light
+// 0, texturing, blending, alpha test, white colour, identity model-view).
+void PrepareFrame();
+
+// DrawFrame's physics step: one sub-step of App.physicsMgr with the contact walk. The first call
+// fixes the time step for the rest of the game (everything since start-up, so always one sub-step).
+void StepPhysics();
 
 // DrawFrame's backdrop and lights, in the frame's state (identity model-view, texturing, blending
 // and alpha test on): the sky box around the camera, the Earth 1000 units below it, the sun

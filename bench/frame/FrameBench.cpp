@@ -1,0 +1,561 @@
+// The frame benchmark: the real game's start-up and frames in a private X server under the software
+// renderer with the test autopilot fighting, swept over extra shots in flight and live effects,
+// against a bare Bullet world and a bare GL loop. Run by `make bench`; writes frame_bench.csv and
+// frame_bench.png into the build folder.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
+#include <SDL/SDL.h>
+#include <btBulletDynamicsCommon.h>
+#include <lib3ds/file.h>
+#include <lib3ds/node.h>
+
+#include "app/App.h"
+#include "app/FrameTiming.h"
+#include "app/Screens.h"
+#include "bench/frame/Plot.h"
+#include "game/Emitter.h"
+#include "game/GameObjMgr.h"
+#include "render/Font.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XServer.h"
+#include "tools/pilot/Autopilot.h"
+
+namespace {
+
+const int kWarmupFrames = 60;
+const int kMeasuredFrames = 480;       // eight seconds of game time, each phase timed on its own
+const int kUnsplitFrames = 300;        // then five seconds timed as the game runs them
+const int kFloorEvery = 6;             // split frames between two samples of the floors
+const int kProjectileLoads[] = {0, 100, 300, 1000};
+const int kEffectLoads[] = {0, 20, 100};
+const char* const kDataFolders[] = {"actors", "meshes", "textures", "fonts", "sounds", "music"};
+
+using Clock = std::chrono::steady_clock;
+double MsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// What a timed phase took, frame by frame, milliseconds.
+enum Phase { kFrame, kBackdrop, kObjects, kPhysics, kHud, kUpdate, kSwap, kPhaseCount };
+const char* const kPhaseNames[kPhaseCount] = {"frame", "backdrop", "objects", "physics", "hud", "update", "swap"};
+
+struct Spread {
+    double median = 0, p99 = 0;
+};
+
+Spread Summarise(std::vector<double> samples)
+{
+    Spread s;
+    if (samples.empty())
+        return s;
+    std::sort(samples.begin(), samples.end());
+    s.median = samples[samples.size() / 2];
+    s.p99 = samples[std::min(samples.size() - 1, samples.size() * 99 / 100)];
+    return s;
+}
+
+// One configuration's figures, handed from the child that measured them to the parent as bytes.
+struct Result {
+    int projectiles = 0, effects = 0;
+    int ok = 0;
+    double startupMs = 0;
+    int frames = 0;
+    Spread phase[kPhaseCount];
+    Spread unsplit;                     // the whole iteration without the per-phase glFinish
+    int unsplitFrames = 0;
+    Spread bulletFloor, glFloor;
+    double bodies = 0, shotsInFlight = 0, liveEffects = 0;
+    long peakKiB = 0;
+    int ended = 0;
+};
+
+long PeakKiB()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    std::fclose(f);
+    return kib;
+}
+
+int CountEffects()
+{
+    int n = 0;
+    for (Emitter* e = App.gameObjMgr.FirstEffect(); e; e = e->nextEffect.get())
+        ++n;
+    return n;
+}
+
+int CountParticles(const Emitter& e)
+{
+    int n = 0;
+    for (const Particle* p = e.firstParticle.get(); p; p = p->nextParticle.get())
+        ++n;
+    return n;
+}
+
+// Shots that live for the whole run, drifting slowly in a box behind the satellite (in the view
+// of a craft attacking it); the few that strike something are replaced before the next frame.
+void SetUpExtraShots(Emitter& shots)
+{
+    shots.flags = kEmitProjectile;
+    shots.origin = btVector3(0, 0, 1500);
+    shots.positionSpread = 2000;
+    shots.direction = btVector3(0, 0, 1);
+    shots.directionSpread = 180;
+    shots.speedBase = 250;               // launch impulse: 50 units/s for a shot of mass 5
+    shots.speedSpread = 100;
+    shots.lifeBase = 1e6f;
+    shots.lifeSpread = 0;
+    shots.maxParticles = -1;
+    shots.color[0] = 1.0f;
+    shots.color[1] = 0.6f;
+    shots.color[2] = 0.1f;
+    shots.color[3] = 1.0f;
+}
+
+// Keeps `wanted` effect emitters alive: explosions (two emitters each) around the satellite.
+void TopUpEffects(int wanted)
+{
+    int live = CountEffects();
+    while (live < wanted) {
+        App.gameObjMgr.SpawnExplosion(RandomInBox(btVector3(0, 0, 0), 600), 2);
+        live += 2;
+    }
+}
+
+// A bare world built like the game's (default configuration, simple broadphase, sequential-impulse
+// solver, no gravity) holding copies of the game world's bodies with the same shapes, transforms,
+// velocities and filters. Stepping it is the physics floor.
+class BareWorld {
+public:
+    explicit BareWorld(btDiscreteDynamicsWorld* game)
+        : dispatcher(&config), broadphase(16384), world(&dispatcher, &broadphase, &solver, &config)
+    {
+        world.setGravity(btVector3(0, 0, 0));
+        const btCollisionObjectArray& objects = game->getCollisionObjectArray();
+        for (int i = 0; i < objects.size(); ++i) {
+            const btRigidBody* original = btRigidBody::upcast(objects[i]);
+            if (!original)
+                continue;
+            const btScalar inverse = original->getInvMass();
+            btRigidBody::btRigidBodyConstructionInfo info(inverse > 0 ? 1 / inverse : 0, nullptr,
+                                                          const_cast<btCollisionShape*>(original->getCollisionShape()),
+                                                          original->getLocalInertia());
+            auto body = std::make_unique<btRigidBody>(info);
+            body->setWorldTransform(original->getWorldTransform());
+            body->setLinearVelocity(original->getLinearVelocity());
+            body->setAngularVelocity(original->getAngularVelocity());
+            body->setCollisionFlags(original->getCollisionFlags());
+            body->setActivationState(original->getActivationState());
+            body->setDamping(original->getLinearDamping(), original->getAngularDamping());
+            const btBroadphaseProxy* proxy = original->getBroadphaseHandle();
+            if (proxy)
+                world.addRigidBody(body.get(), proxy->m_collisionFilterGroup, proxy->m_collisionFilterMask);
+            else
+                world.addRigidBody(body.get());
+            bodies.push_back(std::move(body));
+        }
+    }
+    ~BareWorld()
+    {
+        for (auto& body : bodies)
+            world.removeRigidBody(body.get());
+    }
+    BareWorld(const BareWorld&) = delete;
+    BareWorld& operator=(const BareWorld&) = delete;
+
+    void Step() { world.stepSimulation(btScalar(1.0 / 60.0), 1, btScalar(1.0 / 60.0)); }
+
+private:
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher;
+    btSimpleBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+};
+
+// The display lists the game has compiled for `obj`, called at the place the game draws them.
+void CallLists(Lib3dsNode* node)
+{
+    for (Lib3dsNode* child = node->childs; child; child = child->next)
+        CallLists(child);
+    if (node->type != LIB3DS_OBJECT_NODE || node->user.d == 0)
+        return;
+    glPushMatrix();
+    glMultMatrixf(&node->matrix[0][0]);
+    const Lib3dsVector& pivot = node->data.object.pivot;
+    glTranslatef(-pivot[0], -pivot[1], -pivot[2]);
+    glCallList(node->user.d);
+    glPopMatrix();
+}
+
+void CallObjectLists(GameObj* obj, bool atBody)
+{
+    if (!obj || !obj->visible || !obj->meshFile)
+        return;
+    glPushMatrix();
+    if (atBody && obj->mainBody) {
+        btScalar m[16];
+        obj->mainBody->getWorldTransform().getOpenGLMatrix(m);
+        glLoadMatrixf(m);
+    }
+    glTranslatef(obj->drawOffset.x(), obj->drawOffset.y(), obj->drawOffset.z());
+    for (Lib3dsNode* node = obj->meshFile->nodes; node; node = node->next)
+        CallLists(node);
+    glPopMatrix();
+}
+
+// The GL floor: the same lists in the same places, with nothing else, in the frame's state.
+double BareGlFrame()
+{
+    const Clock::time_point start = Clock::now();
+    PrepareFrame();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    CallObjectLists(&earth, false);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    for (int slot = 0; slot < GameObjMgr::kSlotCount; ++slot)
+        CallObjectLists(App.gameObjMgr.Slot(slot), true);
+    for (const auto& turret : App.gameObjMgr.Turrets())
+        CallObjectLists(turret.get(), true);
+    glFinish();
+    return MsSince(start);
+}
+
+// One configuration in a fresh process: start-up to the first intro frame, the intro left with
+// Space, then unpaced game frames with the pilot fighting. Runs in the child; fills `r`.
+void MeasureInChild(Result& r)
+{
+    const Clock::time_point launch = Clock::now();
+    StartUp();
+    CFont fpsFont;
+    fpsFont.Init("fonts/VeraMono.ttf", 12);
+    fpsFont.SetColor(0.0f, 0.0f, 0.0f);
+    if (!InitializeApp(0, nullptr))
+        return;
+    App.nowTicks = SDL_GetTicks();
+    bool quit = false;
+    PollEvents(quit);
+    App.input.PollKeys();
+    DrawPictureScreen();
+    SDL_GL_SwapBuffers();
+    glFinish();
+    r.startupMs = MsSince(launch);
+
+    SDL_keysym space;
+    std::memset(&space, 0, sizeof space);
+    space.sym = SDLK_SPACE;
+    App.input.PictureKey(space);
+
+    Emitter extraShots;
+    SetUpExtraShots(extraShots);
+    std::srand(12345);
+    Autopilot pilot(PilotPlan::kFight, 1);
+    FrameCounter frameCounter;
+    std::vector<double> samples[kPhaseCount];
+    for (auto& s : samples)
+        s.reserve(kMeasuredFrames);
+    double bodies = 0, shots = 0, effects = 0;
+    std::vector<double> bulletSteps, glDraws;
+
+    for (int frame = 0; frame < kWarmupFrames + kMeasuredFrames && !App.pictureShown; ++frame) {
+        // The sweep's load, kept up outside the timed part.
+        const int missing = r.projectiles - CountParticles(extraShots);
+        if (missing > 0)
+            extraShots.Spawn(missing);
+        TopUpEffects(r.effects);
+
+        const Clock::time_point t0 = Clock::now();
+        App.nowTicks = SDL_GetTicks();
+        PollEvents(quit);
+        pilot.Fly();
+        App.input.PollKeys();
+        PrepareFrame();
+        DrawBackdrop();
+        glFinish();
+        const Clock::time_point t1 = Clock::now();
+        App.gameObjMgr.Draw();
+        extraShots.StepAndDraw();
+        glFinish();
+        const Clock::time_point t2 = Clock::now();
+        StepPhysics();
+        const Clock::time_point t3 = Clock::now();
+        App.hud.Draw();
+        PrintText(fpsFont, 0, 0, "%d", App.fps);
+        glFlush();
+        glFinish();
+        const Clock::time_point t4 = Clock::now();
+        EndFrame();
+        const Clock::time_point t5 = Clock::now();
+        SDL_GL_SwapBuffers();
+        frameCounter.Count(App.nowTicks, App.fps);
+        const Clock::time_point t6 = Clock::now();
+
+        if (frame < kWarmupFrames)
+            continue;
+        auto ms = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double, std::milli>(b - a).count();
+        };
+        samples[kFrame].push_back(ms(t0, t6));
+        samples[kBackdrop].push_back(ms(t0, t1));
+        samples[kObjects].push_back(ms(t1, t2));
+        samples[kPhysics].push_back(ms(t2, t3));
+        samples[kHud].push_back(ms(t3, t4));
+        samples[kUpdate].push_back(ms(t4, t5));
+        samples[kSwap].push_back(ms(t5, t6));
+        // The floors on this frame's bodies and lists: a fresh bare world is stepped once to find
+        // its pairs and then timed on its second step; the lists are drawn into the back buffer,
+        // which the next frame clears.
+        if (frame % kFloorEvery == 0) {
+            BareWorld bare(App.physicsMgr.World());
+            bare.Step();
+            const Clock::time_point start = Clock::now();
+            bare.Step();
+            bulletSteps.push_back(MsSince(start));
+            glDraws.push_back(BareGlFrame());
+        }
+        bodies += App.physicsMgr.World()->getNumCollisionObjects();
+        shots += CountParticles(extraShots) + CountParticles(App.player->weapon);
+        effects += CountEffects();
+    }
+    // The same iterations without a glFinish between the phases, so the renderer overlaps them as
+    // it does in play: this is the frame cost the targets are about.
+    std::vector<double> whole;
+    whole.reserve(kUnsplitFrames);
+    for (int frame = 0; frame < kUnsplitFrames && !App.pictureShown; ++frame) {
+        const int missing = r.projectiles - CountParticles(extraShots);
+        if (missing > 0)
+            extraShots.Spawn(missing);
+        TopUpEffects(r.effects);
+        const Clock::time_point start = Clock::now();
+        App.nowTicks = SDL_GetTicks();
+        PollEvents(quit);
+        pilot.Fly();
+        App.input.PollKeys();
+        PrepareFrame();
+        DrawBackdrop();
+        App.gameObjMgr.Draw();
+        extraShots.StepAndDraw();
+        StepPhysics();
+        App.hud.Draw();
+        PrintText(fpsFont, 0, 0, "%d", App.fps);
+        glFlush();
+        EndFrame();
+        SDL_GL_SwapBuffers();
+        frameCounter.Count(App.nowTicks, App.fps);
+        whole.push_back(MsSince(start));
+    }
+    r.unsplit = Summarise(whole);
+    r.unsplitFrames = static_cast<int>(whole.size());
+
+    r.ended = App.pictureShown ? 1 : 0;
+    r.frames = static_cast<int>(samples[kFrame].size());
+    for (int p = 0; p < kPhaseCount; ++p)
+        r.phase[p] = Summarise(samples[p]);
+    if (r.frames > 0) {
+        r.bodies = bodies / r.frames;
+        r.shotsInFlight = shots / r.frames;
+        r.liveEffects = effects / r.frames;
+    }
+    r.peakKiB = PeakKiB();
+
+    r.bulletFloor = Summarise(bulletSteps);
+    r.glFloor = Summarise(glDraws);
+    r.ok = 1;
+}
+
+// Forks a child for one configuration, so each starts from a fresh process with its own peak memory.
+bool RunConfiguration(Result& r)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        close(fds[0]);
+        // The full-screen question reads standard input: end of input answers "no".
+        if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout))
+            _exit(2);
+        MeasureInChild(r);
+        const ssize_t written = write(fds[1], &r, sizeof r);
+        close(fds[1]);
+        _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 3);
+    }
+    close(fds[1]);
+    Result got;
+    const ssize_t n = read(fds[0], &got, sizeof got);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (n != static_cast<ssize_t>(sizeof got) || !got.ok)
+        return false;
+    r = got;
+    return true;
+}
+
+double Ratio(double cost, double floor) { return floor > 0 ? cost / floor : 0; }
+
+void PrintTable(const std::vector<Result>& results)
+{
+    std::printf("\nFrame benchmark, 1024 x 768, software renderer; times in ms as median / p99. \"frame\" runs\n"
+                "as the game does; the split frames end each phase with glFinish so its drawing is its own.\n");
+    std::printf("%5s %4s | %13s | %13s | %11s %11s %11s | %11s x floor | %11s | %6s | %5s %7s | %6s\n", "shots", "fx",
+                "frame", "split frame", "backdrop", "objects", "hud", "physics", "update", "swap", "bodies", "GL x", "MiB");
+    for (const Result& r : results) {
+        const double draw = r.phase[kBackdrop].median + r.phase[kObjects].median + r.phase[kHud].median;
+        std::printf("%5d %4d | %6.2f %6.2f | %6.2f %6.2f | %5.2f %5.2f %5.2f %5.2f %5.2f %5.2f | %5.2f %5.2f %6.2f | %5.3f %5.3f | %6.2f | %5.0f %7.2f | %6.1f%s\n",
+                    r.projectiles, r.effects, r.unsplit.median, r.unsplit.p99, r.phase[kFrame].median, r.phase[kFrame].p99,
+                    r.phase[kBackdrop].median, r.phase[kBackdrop].p99, r.phase[kObjects].median, r.phase[kObjects].p99,
+                    r.phase[kHud].median, r.phase[kHud].p99, r.phase[kPhysics].median, r.phase[kPhysics].p99,
+                    Ratio(r.phase[kPhysics].median, r.bulletFloor.median), r.phase[kUpdate].median, r.phase[kUpdate].p99,
+                    r.phase[kSwap].median, r.bodies, Ratio(draw, r.glFloor.median), r.peakKiB / 1024.0,
+                    r.ended ? "  (game ended early)" : "");
+    }
+    std::printf("floors (median ms): bare Bullet world / bare GL lists\n");
+    for (const Result& r : results)
+        std::printf("  %5d shots %4d effects: %.3f / %.3f   start-up to the first intro frame %.0f ms\n",
+                    r.projectiles, r.effects, r.bulletFloor.median, r.glFloor.median, r.startupMs);
+}
+
+bool WriteCsv(const std::string& path, const std::vector<Result>& results)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    std::fprintf(f, "projectiles,effects,frames,startup_ms,frame_median_ms,frame_p99_ms");
+    for (const char* name : kPhaseNames)
+        std::fprintf(f, ",split_%s_median_ms,split_%s_p99_ms", name, name);
+    std::fprintf(f, ",bullet_floor_median_ms,gl_floor_median_ms,physics_ratio,draw_ratio,bodies,shots_in_flight,"
+                    "live_effects,peak_kib,ended_early\n");
+    for (const Result& r : results) {
+        std::fprintf(f, "%d,%d,%d,%.2f,%.4f,%.4f", r.projectiles, r.effects, r.frames + r.unsplitFrames, r.startupMs,
+                     r.unsplit.median, r.unsplit.p99);
+        for (const Spread& s : r.phase)
+            std::fprintf(f, ",%.4f,%.4f", s.median, s.p99);
+        const double draw = r.phase[kBackdrop].median + r.phase[kObjects].median + r.phase[kHud].median;
+        std::fprintf(f, ",%.4f,%.4f,%.3f,%.3f,%.1f,%.1f,%.1f,%ld,%d\n", r.bulletFloor.median, r.glFloor.median,
+                     Ratio(r.phase[kPhysics].median, r.bulletFloor.median), Ratio(draw, r.glFloor.median), r.bodies,
+                     r.shotsInFlight, r.liveEffects, r.peakKiB, r.ended);
+    }
+    return std::fclose(f) == 0;
+}
+
+bool WritePng(const std::string& path, const std::string& fontPath, const std::vector<Result>& results)
+{
+    const unsigned char colours[3][3] = {{30, 90, 200}, {30, 150, 60}, {200, 110, 20}};
+    std::vector<PlotSeries> series;
+    for (int e = 0; e < 3; ++e) {
+        PlotSeries median, p99;
+        char label[48];
+        std::snprintf(label, sizeof label, "median, %d fx", kEffectLoads[e]);
+        median.label = label;
+        std::snprintf(label, sizeof label, "p99, %d fx", kEffectLoads[e]);
+        p99.label = label;
+        p99.dashed = true;
+        std::memcpy(median.rgb, colours[e], 3);
+        std::memcpy(p99.rgb, colours[e], 3);
+        for (const Result& r : results) {
+            if (r.effects != kEffectLoads[e])
+                continue;
+            median.x.push_back(r.projectiles);
+            median.y.push_back(r.unsplit.median);
+            p99.x.push_back(r.projectiles);
+            p99.y.push_back(r.unsplit.p99);
+        }
+        series.push_back(median);
+        series.push_back(p99);
+    }
+    return WritePlot(path, fontPath, "Skyvane frame cost, 1024x768, software GL", "extra shots in flight",
+                     "ms per frame", 16.0, series);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Optional arguments: --only=SHOTS,EFFECTS measures that one configuration (for a profiler),
+    // then the folder the game's data was generated into and the output folder.
+    int onlyShots = -1, onlyEffects = -1;
+    std::vector<std::string> folders;
+    for (int i = 1; i < argc; ++i) {
+        if (std::sscanf(argv[i], "--only=%d,%d", &onlyShots, &onlyEffects) == 2)
+            continue;
+        folders.push_back(argv[i]);
+    }
+    const std::string runDir = folders.size() > 0 ? folders[0] : SKYVANE_RUN_DIR;
+    const std::string outDir = folders.size() > 1 ? folders[1] : SKYVANE_BUILD_DIR;
+
+    XServer x;
+    if (!x.Start(1280, 1024)) {
+        std::fprintf(stderr, "frame bench: could not start Xvfb\n");
+        return 1;
+    }
+    setenv("DISPLAY", x.DisplayName().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+
+    // A scratch working folder (the game writes its log there) that sees the generated data.
+    TempDir work;
+    for (const char* folder : kDataFolders) {
+        const std::string from = runDir + "/" + folder;
+        if (symlink(from.c_str(), work.File(folder).c_str()) != 0) {
+            std::fprintf(stderr, "frame bench: cannot link %s\n", from.c_str());
+            return 1;
+        }
+    }
+    if (chdir(work.Path().c_str()) != 0)
+        return 1;
+
+    std::vector<Result> results;
+    for (int effects : kEffectLoads) {
+        for (int projectiles : kProjectileLoads) {
+            if (onlyShots >= 0 && (projectiles != onlyShots || effects != onlyEffects))
+                continue;
+            Result r;
+            r.projectiles = projectiles;
+            r.effects = effects;
+            std::printf("measuring %d extra shots, %d effects...\n", projectiles, effects);
+            if (!RunConfiguration(r)) {
+                std::fprintf(stderr, "frame bench: the run with %d shots and %d effects failed (see %s)\n",
+                             projectiles, effects, work.File("log.txt").c_str());
+                return 1;
+            }
+            results.push_back(r);
+        }
+    }
+    PrintTable(results);
+    const std::string csv = outDir + "/frame_bench.csv";
+    const std::string png = outDir + "/frame_bench.png";
+    if (!WriteCsv(csv, results) || !WritePng(png, runDir + "/fonts/VeraMono.ttf", results)) {
+        std::fprintf(stderr, "frame bench: cannot write %s or %s\n", csv.c_str(), png.c_str());
+        return 1;
+    }
+    std::printf("wrote %s and %s\n", csv.c_str(), png.c_str());
+    return 0;
+}

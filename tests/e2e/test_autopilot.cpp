@@ -1,0 +1,166 @@
+// The autopilot plays the real game on the generated data: skyvane-autopilot (the game with the
+// pilot at the controls, unpaced on a game clock) in a private X server. One scenario wins: it turns
+// to the satellite, closes in, weaves against the turrets and shoots the satellite down within five
+// minutes of game time. The other leaves the craft idle, and the turrets kill it within two minutes.
+// Each ends on its picture, checked by the window's pixels, and a real Space ends the program.
+// Figures go to autopilot_<scenario>.txt in the build folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "render/Texture.h"
+#include "tests/support/Game.h"
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XServer.h"
+
+namespace {
+
+struct Scenario {
+    const char* name;
+    const char* plan;          // skyvane-autopilot's --plan
+    unsigned seed;
+    const char* ending;        // the end picture: "victory" or "death"
+    const char* picture;       // its file
+    double withinSeconds;      // game time by which the deciding death must come
+};
+
+// The report line: "autopilot: plan fight ... end victory frames 2892 game_seconds 48.20 ...",
+// read as name and value pairs.
+std::map<std::string, std::string> ParseReport(const std::string& text)
+{
+    std::map<std::string, std::string> values;
+    std::istringstream words(text);
+    std::string name, value;
+    words >> name;   // "autopilot:"
+    while (words >> name >> value)
+        values[name] = value;
+    return values;
+}
+
+double Number(const std::map<std::string, std::string>& values, const std::string& name)
+{
+    const auto found = values.find(name);
+    return found == values.end() ? -1e9 : std::strtod(found->second.c_str(), nullptr);
+}
+
+// How far the window is from `picture` stretched over the game's 1024 x 768 at the lower-left corner:
+// the mean absolute channel difference over a grid of points (0 the same, 255 opposite).
+double DistanceFromPicture(const Image& window, const Texture& picture)
+{
+    if (window.width < 1024 || window.height < 768 || !picture.pixels)
+        return 255;
+    const int channels = picture.bitsPerPixel / 8;
+    double total = 0;
+    int samples = 0;
+    for (int gy = 0; gy < 48; ++gy)
+        for (int gx = 0; gx < 64; ++gx) {
+            const int x = 8 + gx * 16, yUp = 8 + gy * 16;
+            const int s = static_cast<int>((x + 0.5) * picture.width / 1024);
+            const int t = static_cast<int>((yUp + 0.5) * picture.height / 768);   // row 0 at the bottom
+            const unsigned char* want = picture.pixels + (static_cast<size_t>(t) * picture.width + s) * channels;
+            const unsigned char* got = window.At(x, window.height - 1 - yUp);
+            for (int c = 0; c < 3; ++c)
+                total += std::abs(static_cast<int>(got[c]) - static_cast<int>(want[c]));
+            samples += 3;
+        }
+    return total / samples;
+}
+
+// gtest names the scenario by this in test lists.
+void PrintTo(const Scenario& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Autopilot : public testing::TestWithParam<Scenario> {};
+
+TEST_P(Autopilot, PlaysToTheEnd)
+{
+    const Scenario& c = GetParam();
+    if (GeneratedDataDir().empty())
+        GTEST_SKIP() << "the generated data set is not in the build";
+
+    TempDir dir;
+    for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
+        ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder)));
+    XServer x;
+    ASSERT_TRUE(x.Start());
+    ProcessOptions options;
+    options.workingDir = dir.Path();
+    options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"};
+    const std::string reportPath = dir.File("autopilot.txt");
+    Process game;
+    ASSERT_TRUE(game.Start({SKYVANE_AUTOPILOT, "--plan", c.plan, "--seed", std::to_string(c.seed), "--max-seconds",
+                            "300", "--report", reportPath},
+                           options));
+
+    // Unpaced: the run takes as long as the machine needs to draw the frames (about 40 ms each in
+    // the software renderer), so the wait is generous; the game time is what the test judges.
+    std::string report;
+    Process::WaitFor(570, [&] {
+        report = ReadFile(reportPath);
+        return (!report.empty() && report.back() == '\n') || !game.Running();
+    });
+    ASSERT_FALSE(report.empty()) << "no result\n" << game.Output() << game.Errors();
+    const auto r = ParseReport(report);
+    std::printf("%s", report.c_str());
+    if (FILE* record = std::fopen((std::string(SKYVANE_BUILD_DIR) + "/autopilot_" + c.name + ".txt").c_str(), "w")) {
+        std::fputs(report.c_str(), record);
+        std::fclose(record);
+    }
+
+    ASSERT_EQ(r.at("end"), c.ending) << report;
+    const double gameSeconds = Number(r, "game_seconds");
+    EXPECT_LE(gameSeconds, 300.0);
+    if (std::string(c.ending) == "victory") {
+        const double died = Number(r, "satellite_died");
+        EXPECT_GT(died, 0);
+        EXPECT_LE(died, c.withinSeconds);
+        EXPECT_NEAR(gameSeconds - died, 8.0, 0.1) << "the picture follows 8 s after the explosion";
+        EXPECT_GT(Number(r, "craft_hp"), 0) << "the craft survives";
+        EXPECT_EQ(Number(r, "satellite_hp"), -1);
+        EXPECT_EQ(Number(r, "turrets_alive"), 0) << "the turrets die with the satellite";
+        // It closed in from the start's 2000 units and weaved across the line of fire.
+        EXPECT_GT(Number(r, "fired_frames"), 0);
+        EXPECT_GT(Number(r, "thrust_frames"), 0);
+        EXPECT_GT(Number(r, "strafe_frames"), 0);
+        EXPECT_LT(Number(r, "closest_range"), 1900);
+    } else {
+        const double died = Number(r, "craft_died");
+        EXPECT_GT(died, 0);
+        EXPECT_LE(died, c.withinSeconds);
+        EXPECT_NEAR(gameSeconds - died, 8.0, 0.1) << "the picture follows 8 s after the explosion";
+        EXPECT_EQ(Number(r, "craft_hp"), -1);
+        // Only the Space that left the intro fired: one shot, as the game's keys do.
+        EXPECT_GE(Number(r, "satellite_hp"), Number(r, "satellite_start_hp") - 1);
+        EXPECT_EQ(Number(r, "fired_frames"), 0);
+    }
+
+    // The window shows the picture, and a real Space on it ends the program as the game does.
+    const XWindowId window = x.WaitForWindow("Skyvane", 20);
+    ASSERT_NE(window, 0u);
+    Texture picture;
+    ASSERT_TRUE(LoadTGA(picture, dir.File(std::string("textures/") + c.picture).c_str()));
+    Image shot;
+    double distance = 255;
+    Process::WaitFor(20, [&] { return x.Grab(window, shot) && (distance = DistanceFromPicture(shot, picture)) < 6; });
+    std::free(picture.pixels);
+    EXPECT_LT(distance, 6) << "the window does not show " << c.picture;
+    x.TapKey("space");
+    int code = -1;
+    ASSERT_TRUE(game.Wait(30, code)) << "Space on the end picture did not end the program";
+    EXPECT_EQ(code, 0) << game.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, Autopilot,
+                         testing::Values(Scenario{"FightsAndWins", "fight", 1, "victory", "victory.tga", 292.0},
+                                         Scenario{"IdleCraftDies", "idle", 1, "death", "death.tga", 120.0}),
+                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+} // namespace
