@@ -9,6 +9,7 @@
 #include <LinearMath/btTransform.h>
 
 #include "app/App.h"
+#include "game/Actor.h"
 #include "physics/BodyRecipe.h"
 #include "physics/PhysicsMgr.h"
 #include "render/Backdrop.h"
@@ -21,11 +22,10 @@ const double kEmitterDegToRad = 0.017453292222222222;
 // The live limit above which StepAndDraw lowers an emitter's maxParticles.
 const float kParticleCap = 1000.0f;
 
-// The player's craft is the one object of category 1; its guns fire even while it is hidden
-// (the chase camera sits inside it).
+// The player's craft emits even while it is hidden (the chase camera sits inside it).
 bool IsPlayerCraft(const GameObj* obj)
 {
-    return obj->category == 1;
+    return App.player && obj == static_cast<const GameObj*>(App.player);
 }
 
 void DrawLine(const btVector3& from, const btVector3& to)

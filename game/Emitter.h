@@ -91,7 +91,7 @@ public:
     // burst is dropped). Shots enter App.physicsMgr's world, which must exist.
     void Spawn(int n);
     // One pull of the trigger: a burst of `burstSize` on the first call and then every `interval` + 1
-    // calls. Does nothing (and counts nothing) while `owner` is set, invisible and not the craft.
+    // calls. Does nothing (and counts nothing) while `owner` is set, invisible and not App.player.
     void Trigger();
     // Once per frame: retires dead particles, fades, grows, draws and moves the rest, and counts the
     // emitter's own `lifetime` down. Does nothing at lifetime 0. GL context current, model-view

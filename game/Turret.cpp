@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include <GL/gl.h>
 #include <btBulletDynamicsCommon.h>
@@ -50,15 +51,18 @@ btVector3 Unit(const btVector3& v)
     return length > 0 ? v / length : v;
 }
 
-// True when the tree under `node` (its siblings too) holds an object node called `name` whose mesh
-// the file has: the nodes the turret's bodies come from.
-bool HasObjectNode(Lib3dsFile* file, Lib3dsNode* node, const std::string& name)
+// True when building the bodies (Turret::BuildBodies, walking children before their parent) would
+// give the object node called `name` a body: it has a mesh, is no "$$$DUMMY", and no node visited
+// before it took its node id. `ids` collects the ids taken so far.
+bool GetsBody(Lib3dsFile* file, Lib3dsNode* node, const std::string& name, std::set<int32_t>& ids)
 {
     for (; node; node = node->next) {
-        if (node->type == LIB3DS_OBJECT_NODE && NameOf(node->name) == name &&
-            lib3ds_file_mesh_by_name(file, node->name))
+        if (GetsBody(file, node->childs, name, ids))
             return true;
-        if (HasObjectNode(file, node->childs, name))
+        if (node->type != LIB3DS_OBJECT_NODE || NameOf(node->name) == kDummyName ||
+            !lib3ds_file_mesh_by_name(file, node->name))
+            continue;
+        if (ids.insert(static_cast<int32_t>(node->node_id)).second && NameOf(node->name) == name)
             return true;
     }
     return false;
@@ -145,7 +149,8 @@ bool Turret::Init(const TurretDesc& desc, GameObj* satellite)
         return false;
     // Aiming, turning and drawing all need both bodies: a mesh without them is refused here.
     for (const std::string* name : {&mainBodyName, &barrelBodyName}) {
-        if (!HasObjectNode(meshFile.get(), meshFile->nodes, *name)) {
+        std::set<int32_t> ids;
+        if (!GetsBody(meshFile.get(), meshFile->nodes, *name, ids)) {
             Log("Turret: %s has no object node named %s\n", desc.meshPath.c_str(), name->c_str());
             return false;
         }

@@ -6,3 +6,8 @@
 // written byte for byte (a trailing blank stays); `path` may be null, which drops the bracket.
 // Borrows its arguments for the call only. Main thread, any time (silent before LogInit).
 void ShowMessageBox(const char* text, const char* caption, const char* path);
+
+// The text and caption of the last notice shown (empty before the first), for tools that report a
+// reader's failure in their own words (the data checker). Main thread.
+const char* LastMessageBoxText();
+const char* LastMessageBoxCaption();

@@ -19,6 +19,7 @@
 #include <GL/glu.h>
 
 #include "app/App.h"
+#include "game/Actor.h"
 #include "game/Effects.h"
 #include "game/Emitter.h"
 #include "game/GameObj.h"
@@ -314,12 +315,13 @@ TEST_F(EffectsTest, SmokeStopsWhenItsOwnerIsDestroyedButKeepsItsEmitter)
 
 TEST_F(EffectsTest, SmokeOfThePlayersCraftKeepsPuffingWhileTheCraftIsHidden)
 {
-    GameObj craft;
-    craft.category = 1;
+    Actor craft;
     craft.SetVisible(false);
+    App.player = &craft;
     btVector3 dir(0, 1, 0);
     Emitter* smoke = mgr.SpawnSmoke(btVector3(0, 0, 0), dir, &craft);
     smoke->Trigger();
+    App.player = nullptr;
     EXPECT_EQ(CountParticles(smoke), 1);
 }
 

@@ -16,6 +16,7 @@
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 
 #include "app/App.h"
+#include "game/Actor.h"
 #include "game/Effects.h"
 #include "game/Emitter.h"
 #include "game/GameObj.h"
@@ -419,15 +420,23 @@ TEST(EmitterTrigger, InvisibleOwnerBlocksWithoutCountingButThePlayersCraftNeverB
     EXPECT_EQ(CountParticles(gun), 2);
 
     // The player's craft is hidden while the chase camera rides in it; its gun still fires.
-    GameObj craft;
-    craft.category = 1;
+    Actor craft;
     craft.SetVisible(false);
     Emitter craftGun;
     MakeLongLived(craftGun);
     craftGun.interval = 6;
     craftGun.owner = &craft;
+    App.player = &craft;
     for (int i = 0; i < 15; ++i)
         craftGun.Trigger();
+    App.player = nullptr;
+    EXPECT_EQ(CountParticles(craftGun), 3);
+    // Another hidden craft, not the player's, is as silent as the turret.
+    Actor other;
+    other.SetVisible(false);
+    craftGun.owner = &other;
+    craftGun.triggerCount = 0;
+    craftGun.Trigger();
     EXPECT_EQ(CountParticles(craftGun), 3);
 }
 

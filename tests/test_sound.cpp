@@ -284,10 +284,12 @@ TEST_F(Sound, LoadAndPlayFailuresAreLoggedAndFalse)
     EXPECT_FALSE(mgr.LoadSound(""));
     EXPECT_FALSE(mgr.Play("", 0, -1));
     expected += "SoundMgr: no filename specified\nSoundMgr: no filename specified\n";
-    for (const char* name : {"missing.wav", "broken.wav"}) {
-        EXPECT_FALSE(mgr.LoadSound(name));
-        expected += std::string("SoundMgr: cannot load sound ") + name + ". Reason: " + SDL_GetError() + "\n";
-    }
+    // A missing file gives the mixer's last word; a broken one the reason its own folder gave, not
+    // the "cannot open" of the folders tried after it.
+    EXPECT_FALSE(mgr.LoadSound("missing.wav"));
+    expected += std::string("SoundMgr: cannot load sound missing.wav. Reason: ") + SDL_GetError() + "\n";
+    EXPECT_FALSE(mgr.LoadSound("broken.wav"));
+    expected += "SoundMgr: cannot load sound broken.wav. Reason: Unrecognized sound file type\n";
     // Never loaded, failed to load, or spelt with another case: all unknown to the registry.
     for (const char* name : {"never.wav", "missing.wav", "KABOOM.WAV"}) {
         EXPECT_FALSE(mgr.Play(name, 0, -1));

@@ -450,6 +450,24 @@ TEST_F(TurretTest, DiesByHitsAndAgainWithTheSatellite)
 TEST_F(TurretTest, RefusesMeshesWithoutItsTwoNodes)
 {
     const std::string onlyBase = WriteBoxes(*dir, "onlybase.3ds", {"base"});
+    // Nodes that are there but would get no body: building skips "$$$DUMMY", and drops a node whose
+    // id an earlier node took.
+    auto twoNodes = [&](const std::string& file, const std::string& second, int secondId) {
+        TestScene scene;
+        int id = 0;
+        for (const std::string& name : {std::string("base"), second}) {
+            scene.meshes.push_back(BoxMesh(name, 5.0f));
+            TestNode node;
+            node.name = name;
+            node.id = name == "base" ? id++ : secondId;
+            scene.nodes.push_back(node);
+        }
+        return WriteMesh3ds(dir->File(file), scene) ? dir->File(file) : std::string();
+    };
+    const std::string dummyBarrel = twoNodes("dummybarrel.3ds", "$$$DUMMY", 1);
+    const std::string sharedId = twoNodes("sharedid.3ds", "barrel", 0);
+    ASSERT_FALSE(dummyBarrel.empty());
+    ASSERT_FALSE(sharedId.empty());
     const struct {
         const char* what;
         std::string mesh;
@@ -458,6 +476,8 @@ TEST_F(TurretTest, RefusesMeshesWithoutItsTwoNodes)
         {"no file", dir->File("missing.3ds"), "base", "barrel"},
         {"no barrel node", onlyBase, "base", "barrel"},
         {"no base node", turretMesh, "hull", "barrel"},
+        {"a dummy as the barrel", dummyBarrel, "base", "$$$DUMMY"},
+        {"the barrel's node id taken by the base", sharedId, "base", "barrel"},
     };
     for (const auto& c : cases) {
         TurretDesc desc = Desc(kMount);

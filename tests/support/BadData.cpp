@@ -1,0 +1,421 @@
+// The bad-data rows (see tests/support/BadData.h): each row's broken bytes and what it must cause.
+#include "tests/support/BadData.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "render/Chunks3ds.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+const char* const kGameObjFailure = "InitializeApp: failed to init game obj mgr\n";
+const char* const kAppFailure = "Failed to init app, exiting...";
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines, size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count && i < lines.size(); ++i)
+        text += lines[i] + "\n";
+    return text;
+}
+
+// 1-based number of the first line whose first word is `word`, 0 when none.
+int FirstLineStarting(const std::vector<std::string>& lines, const std::string& word)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::istringstream in(lines[i]);
+        std::string first;
+        if (in >> first && first == word)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+int LastLineStarting(const std::vector<std::string>& lines, const std::string& word)
+{
+    int last = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::istringstream in(lines[i]);
+        std::string first;
+        if (in >> first && first == word)
+            last = static_cast<int>(i) + 1;
+    }
+    return last;
+}
+
+// The chunks a rename or a corruption needs: where names and the first point count sit.
+class ChunkFinder : public ChunkVisitor {
+public:
+    std::vector<std::pair<size_t, std::string>> names;   // file offset of a node or object name, the name
+    size_t firstPointArray = 0;                          // offset of the first point list, 0 when none
+
+    bool Visit(const Chunk3ds& chunk, ChunkData data, Chunk3dsError& /*error*/) override
+    {
+        if (chunk.id == chunk3ds::kNamedObject || chunk.id == chunk3ds::kNodeHeader) {
+            const size_t at = data.FileOffset();
+            std::string name;
+            if (data.ReadString(name))
+                names.emplace_back(at, name);
+        }
+        if (chunk.id == chunk3ds::kPointArray && firstPointArray == 0)
+            firstPointArray = chunk.offset;
+        return true;
+    }
+};
+
+ChunkFinder FindChunks(const std::string& bytes)
+{
+    ChunkFinder finder;
+    Chunk3dsError error;
+    WalkChunks3ds(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), finder, error);
+    return finder;
+}
+
+// Every object and node name `from` becomes `to` (same length), so the node and its mesh still
+// match each other but neither is called `from` any more.
+std::string RenameNode(std::string bytes, const std::string& from, const std::string& to)
+{
+    for (const auto& [offset, name] : FindChunks(bytes).names)
+        if (name == from)
+            bytes.replace(offset, to.size(), to);
+    return bytes;
+}
+
+// The first point list claims 65535 points, far more than its chunk holds.
+std::string CorruptPointCount(std::string bytes)
+{
+    const size_t at = FindChunks(bytes).firstPointArray;
+    if (at != 0 && at + 8 <= bytes.size()) {
+        bytes[at + 6] = '\xff';
+        bytes[at + 7] = '\xff';
+    }
+    return bytes;
+}
+
+// What LoadMesh logs for a mesh of these bytes that it refuses.
+std::string MeshMessage(const std::string& file, const std::string& bytes, std::string& reason)
+{
+    Chunk3dsError error;
+    if (CheckMesh3ds(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error))
+        reason = "lib3ds could not read it";
+    else
+        reason = "refused at offset " + std::to_string(error.offset) + ": " + error.reason;
+    return "LoadMesh: " + file + ": " + reason + "\n";
+}
+
+// The end of the last whole run-length packet at or before `limit`: a file cut there ends between
+// packets, which the reader reports as a missing packet header.
+size_t RlePacketBoundary(const std::string& bytes, size_t limit)
+{
+    const size_t bytesPerPixel = static_cast<unsigned char>(bytes[16]) / 8;
+    size_t pos = 18, last = 18;
+    while (pos < bytes.size()) {
+        const unsigned char header = static_cast<unsigned char>(bytes[pos]);
+        const size_t next = pos + 1 + (header < 128 ? (header + 1u) * bytesPerPixel : bytesPerPixel);
+        if (next > limit || next > bytes.size())
+            break;
+        last = pos = next;
+    }
+    return last;
+}
+
+std::string Patched(std::string bytes, size_t offset, std::initializer_list<unsigned char> values)
+{
+    for (unsigned char value : values)
+        bytes[offset++] = static_cast<char>(value);
+    return bytes;
+}
+
+std::string Box(const std::string& file, const std::string& caption, const std::string& text)
+{
+    return caption + ": " + text + " [" + file + "]\n";
+}
+
+} // namespace
+
+bool BadDataRow::Apply(const std::string& runDir) const
+{
+    const std::string path = runDir + "/" + file;
+    if (remove) {
+        std::error_code error;
+        return std::filesystem::remove(path, error);
+    }
+    return WriteFile(path, bytes);
+}
+
+std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
+{
+    std::vector<BadDataRow> rows;
+    if (dataDir.empty() || !std::filesystem::exists(dataDir + "/actors"))
+        return rows;
+    auto original = [&](const std::string& file) { return ReadFile(dataDir + "/" + file); };
+    auto add = [&](BadDataRow row) { rows.push_back(std::move(row)); };
+
+    // --- The definition files: the reader's message with the line, then the manager's and main's.
+    struct DefFile {
+        const char* tag;
+        const char* file;
+        const char* kind;   // the word in the reader's message
+    };
+    for (const DefFile& def : {DefFile{"actors", "actors/actors.txt", "actor"},
+                               DefFile{"projectiles", "actors/projectiles.txt", "projectile"},
+                               DefFile{"turrets", "actors/turrent.txt", "turrent"}}) {
+        const std::string text = original(def.file);
+        const std::vector<std::string> lines = Lines(text);
+        auto parseError = [&](int line) {
+            return std::string("Error parsing ") + def.kind + " data at line " + std::to_string(line) + "\n";
+        };
+        const std::string tag = def.tag;
+
+        BadDataRow missing;
+        missing.name = tag + "_missing";
+        missing.file = def.file;
+        missing.remove = true;
+        missing.fatal = true;
+        missing.messages = {kGameObjFailure, kAppFailure};   // the reader itself says nothing
+        missing.checkReason = "cannot open";
+        add(missing);
+
+        BadDataRow empty;
+        empty.name = tag + "_empty";
+        empty.file = def.file;
+        empty.fatal = true;
+        empty.messages = {parseError(1), kGameObjFailure, kAppFailure};
+        empty.checkReason = "the file is empty";
+        empty.checkLine = 1;
+        add(empty);
+
+        // A keyword no block knows, right after the first BEGIN line.
+        std::vector<std::string> withKeyword = lines;
+        withKeyword.insert(withKeyword.begin() + 1, "    COLOUR 1 0 0");
+        BadDataRow unknown;
+        unknown.name = tag + "_unknown_keyword";
+        unknown.file = def.file;
+        unknown.bytes = Join(withKeyword, withKeyword.size());
+        unknown.fatal = true;
+        unknown.messages = {parseError(2), kGameObjFailure, kAppFailure};
+        unknown.checkReason = "unknown keyword COLOUR";
+        unknown.checkLine = 2;
+        add(unknown);
+
+        // The file ends inside its last block: everything from that block's END on is gone. The
+        // last line ends with a line feed, so the reader counts one more read.
+        const int lastEnd = LastLineStarting(lines, "END");
+        BadDataRow unclosed;
+        unclosed.name = tag + "_unclosed_block";
+        unclosed.file = def.file;
+        unclosed.bytes = Join(lines, static_cast<size_t>(lastEnd - 1));
+        unclosed.fatal = true;
+        unclosed.messages = {parseError(lastEnd), kGameObjFailure, kAppFailure};
+        unclosed.checkReason = "has no END before the end of the file";
+        unclosed.checkLine = lastEnd;
+        add(unclosed);
+
+        // A 300-character mesh path: longer than any token the format allows.
+        const int meshLine = FirstLineStarting(lines, "MESH");
+        std::vector<std::string> withLong = lines;
+        withLong[meshLine - 1] = "    MESH " + std::string(300, 'x');
+        BadDataRow longToken;
+        longToken.name = tag + "_long_token";
+        longToken.file = def.file;
+        longToken.bytes = Join(withLong, withLong.size());
+        longToken.fatal = true;
+        longToken.messages = {parseError(meshLine), kGameObjFailure, kAppFailure};
+        longToken.checkReason = "the value of MESH is longer than 63 characters";
+        longToken.checkLine = meshLine;
+        add(longToken);
+    }
+
+    // --- Meshes. The craft's, the satellite's and the turret's stop the game; the Earth's does not.
+    const std::vector<std::string> turretLines = Lines(original("actors/turrent.txt"));
+    const std::string firstTurretEnd =
+        "Error parsing turrent data at line " + std::to_string(FirstLineStarting(turretLines, "END")) + "\n";
+    struct MeshFile {
+        const char* tag;
+        const char* file;
+        bool fatal;
+    };
+    for (const MeshFile& mesh : {MeshFile{"craft", "meshes/fighter.3ds", true},
+                                 MeshFile{"satellite", "meshes/satellite.3ds", true},
+                                 MeshFile{"turret", "meshes/turret.3ds", true},
+                                 MeshFile{"earth", "meshes/earth.3ds", false}}) {
+        const std::string bytes = original(mesh.file);
+        const std::string tag = mesh.tag;
+        const bool isTurret = tag == "turret";
+        struct Fault {
+            const char* what;
+            std::string bytes;
+        };
+        for (const Fault& fault : {Fault{"truncated", bytes.substr(0, bytes.size() / 2)},
+                                   Fault{"corrupted", CorruptPointCount(bytes)}}) {
+            BadDataRow row;
+            row.name = tag + "_mesh_" + fault.what;
+            row.file = mesh.file;
+            row.bytes = fault.bytes;
+            row.fatal = mesh.fatal;
+            std::string reason;
+            row.messages = {MeshMessage(mesh.file, fault.bytes, reason)};
+            row.checkReason = reason;
+            if (isTurret)
+                row.messages.push_back(firstTurretEnd);   // the turret cannot be made: its block fails
+            if (mesh.fatal) {
+                row.messages.push_back(kGameObjFailure);
+                row.messages.push_back(kAppFailure);
+            }
+            add(row);
+        }
+    }
+    // A mesh without the node its definition's MAIN_BODY or SEC_BODY names.
+    struct MissingNode {
+        const char* tag;
+        const char* file;
+        const char* owner;   // "Actor" or "Turret"
+        const char* node;
+    };
+    for (const MissingNode& missing : {MissingNode{"craft_no_main_body", "meshes/fighter.3ds", "Actor", "Fighter"},
+                                       MissingNode{"satellite_no_main_body", "meshes/satellite.3ds", "Actor", "SatCore"},
+                                       MissingNode{"turret_no_main_body", "meshes/turret.3ds", "Turret", "TurretBase"},
+                                       MissingNode{"turret_no_sec_body", "meshes/turret.3ds", "Turret", "TurretGun"}}) {
+        std::string renamed = missing.node;
+        renamed.back() = '_';
+        BadDataRow row;
+        row.name = missing.tag;
+        row.file = missing.file;
+        row.bytes = RenameNode(original(missing.file), missing.node, renamed);
+        row.fatal = true;
+        row.messages = {std::string(missing.owner) + ": " + missing.file + " has no object node named " +
+                        missing.node + "\n"};
+        if (std::string(missing.owner) == "Turret")
+            row.messages.push_back(firstTurretEnd);
+        row.messages.push_back(kGameObjFailure);
+        row.messages.push_back(kAppFailure);
+        row.checkReason = std::string("no object node named ") + missing.node;
+        add(row);
+    }
+
+    // --- Textures: the reader's notice with the path; the game goes on without the picture.
+    {
+        const std::string sun = original("textures/sun.tga");   // uncompressed
+        BadDataRow row;
+        row.name = "texture_truncated";
+        row.file = "textures/sun.tga";
+        row.bytes = sun.substr(0, sun.size() / 2);
+        row.messages = {Box(row.file, "ERROR", "Could not read image data")};
+        row.checkReason = "Could not read image data";
+        add(row);
+    }
+    {
+        const std::string turret = original("textures/turret.tga");   // run-length, a mesh material's map
+        BadDataRow row;
+        row.name = "texture_rle_truncated";
+        row.file = "textures/turret.tga";
+        row.bytes = turret.substr(0, RlePacketBoundary(turret, turret.size() / 2));
+        row.messages = {Box(row.file, "ERROR", "Could not read RLE header")};
+        row.checkReason = "Could not read RLE header";
+        add(row);
+    }
+    {
+        BadDataRow row;   // a colour-mapped image: the intro picture
+        row.name = "texture_wrong_type";
+        row.file = "textures/intro1.tga";
+        row.bytes = Patched(original(row.file), 2, {1});
+        row.messages = {Box(row.file, "Invalid Image", "TGA file be type 2 or type 10 ")};
+        row.checkReason = "TGA file be type 2 or type 10";
+        add(row);
+    }
+    {
+        BadDataRow row;   // 16 bits per pixel: the craft's own texture, which the actor also reports
+        row.name = "texture_wrong_depth";
+        row.file = "textures/fighter.tga";
+        row.bytes = Patched(original(row.file), 16, {16});
+        row.messages = {Box(row.file, "ERROR", "Invalid texture information"),
+                        "cannot load texture from textures/fighter.tga\n"};
+        row.checkReason = "Invalid texture information";
+        add(row);
+    }
+    {
+        BadDataRow row;   // a sky box face, uncompressed
+        row.name = "texture_huge";
+        row.file = "textures/sky_spaceft.tga";
+        row.bytes = Patched(original(row.file), 12, {0xff, 0xff, 0xff, 0xff});
+        row.messages = {Box(row.file, "ERROR", "Could not read image data")};
+        row.checkReason = "Could not read image data";
+        add(row);
+    }
+    {
+        BadDataRow row;   // a HUD sprite, run-length: the packets run out long before 4 billion pixels
+        row.name = "texture_rle_huge";
+        row.file = "textures/crosshair.tga";
+        row.bytes = Patched(original(row.file), 12, {0xff, 0xff, 0xff, 0xff});
+        row.messages = {Box(row.file, "ERROR", "Could not read RLE header")};
+        row.checkReason = "Could not read RLE header";
+        add(row);
+    }
+
+    // --- Sounds and music: the game goes on without them.
+    {
+        const std::string boom = original("sounds/kaboom.wav");
+        BadDataRow row;
+        row.name = "sound_truncated";
+        row.file = "sounds/kaboom.wav";
+        row.bytes = boom.substr(0, boom.size() / 3);
+        row.messages = {"SoundMgr: cannot load sound kaboom.wav. Reason: Error reading from datastream\n"};
+        row.checkReason = "Error reading from datastream";
+        add(row);
+    }
+    {
+        BadDataRow row;
+        row.name = "sound_not_audio";
+        row.file = "sounds/bigboom.wav";
+        row.bytes = "This is not a sound, only some text with a .wav name.\n";
+        row.messages = {"SoundMgr: cannot load sound bigboom.wav. Reason: Unrecognized sound file type\n"};
+        row.checkReason = "Unrecognized sound file type";
+        add(row);
+    }
+    {
+        const std::string music = original("music/deathmarch.mp3");
+        BadDataRow row;   // MPEG audio plays up to the cut; the game says so
+        row.name = "music_truncated";
+        row.file = "music/deathmarch.mp3";
+        row.bytes = music.substr(0, music.size() / 2 + 1);
+        row.messages = {"SoundMgr: music loaded: deathmarch.mp3\n",
+                        "SoundMgr: ./music/deathmarch.mp3: it ends inside an MPEG audio frame at byte "};
+        row.checkReason = "it ends inside an MPEG audio frame at byte";
+        add(row);
+    }
+    {
+        BadDataRow row;
+        row.name = "music_not_audio";
+        row.file = "music/deathmarch.mp3";
+        row.bytes = "This is not music, only some text with an .mp3 name.\n";
+        row.messages = {"SoundMgr: cannot load music deathmarch.mp3. Reason: no MPEG audio frame at its start\n"};
+        row.checkReason = "no MPEG audio frame at its start";
+        add(row);
+    }
+
+    // --- The font: every text goes, the game does not.
+    {
+        BadDataRow row;
+        row.name = "font_missing";
+        row.file = "fonts/VeraMono.ttf";
+        row.remove = true;
+        row.messages = {"Cannot init CFont: FT_New_Face failed (there is probably a problem with your font file)\n",
+                        "InitializeApp: failed to init font class\n",
+                        "InitializeApp: failed to init hud font class\n"};
+        row.checkReason = "cannot open";
+        add(row);
+    }
+    return rows;
+}

@@ -1,0 +1,27 @@
+// Broken copies of the generated game data, one row per fault: a definition file missing, empty,
+// with an unknown keyword, an unclosed block or an over-long token; a mesh truncated, corrupted or
+// without a node its definition names; a texture truncated, of the wrong type or depth or claiming
+// 65535 x 65535 pixels; a sound or the music truncated or not audio; the font missing.
+// Shared by the bad-data end-to-end test of the game and the data checker's test.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct BadDataRow {
+    std::string name;                   // a label for test output: letters, digits and '_'
+    std::string file;                   // the broken file, relative to the run folder
+    bool remove = false;                // the file is deleted ...
+    std::string bytes;                  // ... or replaced by these bytes
+    bool fatal = false;                 // the game must refuse to start (exit code 1)
+    std::vector<std::string> messages;  // exact texts the game's log must hold, in this order
+    std::string checkReason;            // what skyvane-check must say on the line naming `file`
+    int checkLine = 0;                  // ... and the line it names there (definition files), or 0
+
+    // Breaks the copy of the data in `runDir`. False when the file cannot be written or removed.
+    bool Apply(const std::string& runDir) const;
+};
+
+// The rows for the generated data in `dataDir` (the build's run folder): line numbers, offsets and
+// texts come from the files there, so the rows follow the generator. Empty when the data is absent.
+std::vector<BadDataRow> BadDataRows(const std::string& dataDir);

@@ -1,0 +1,501 @@
+// DataCheck (see tools/check/DataCheck.h): the game's own readers run over a data folder, every
+// problem collected instead of the first one stopping the start.
+#include "tools/check/DataCheck.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+#include <lib3ds/file.h>
+#include <lib3ds/material.h>
+
+#include "app/Screens.h"
+#include "audio/Mp3Frames.h"
+#include "game/Definitions.h"
+#include "game/GameObj.h"
+#include "game/GameObjMgr.h"
+#include "game/Turret.h"
+#include "render/Chunks3ds.h"
+#include "render/MessageBox.h"
+#include "render/Texture.h"
+
+namespace {
+
+enum class DefKind { Actors, Projectiles, Turrets };
+
+struct DefFile {
+    DefKind kind;
+    const char* path;
+    const char* types;   // the block types it holds, for messages
+};
+const DefFile kDefFiles[] = {
+    {DefKind::Actors, "actors/actors.txt", "PLAYER or ENEMY"},
+    {DefKind::Projectiles, "actors/projectiles.txt", "BULLET"},
+    {DefKind::Turrets, "actors/turrent.txt", "TURRENT"},
+};
+
+// The game's block parsers, with turrets recorded instead of made.
+class DefinitionReader : public GameObjMgr {
+public:
+    std::vector<std::pair<TurretDesc, int>> turrets;   // each closed block's record and BEGIN line
+    bool recording = true;                             // false while a block has a bad line
+    int blockLine = 0;
+
+    // Runs the parser of `type` from the line after its BEGIN line; false when `type` is not a
+    // block of `kind`'s file. `parsed` is the parser's result.
+    bool Parse(DefKind kind, const std::string& type, FILE* file, int& line, bool& parsed)
+    {
+        if (kind == DefKind::Actors && (type == "PLAYER" || type == "ENEMY"))
+            parsed = ParseActorBlock(type == "PLAYER" ? 0 : 1, file, line);
+        else if (kind == DefKind::Projectiles && type == "BULLET")
+            parsed = ParseProjectileBlock(0, file, line);
+        else if (kind == DefKind::Turrets && type == "TURRENT")
+            parsed = ParseTurretBlock(file, line);
+        else
+            return false;
+        return true;
+    }
+
+protected:
+    bool MakeTurret(const TurretDesc& desc) override
+    {
+        if (recording)
+            turrets.emplace_back(desc, blockLine);
+        return true;
+    }
+};
+
+// Whether the game's parser takes `keyword` in a `type` block: a line of it with values that every
+// value type reads ("0 0 0" is a number, a name and a vector) must pass.
+bool IsKeyword(DefKind kind, const std::string& type, const std::string& keyword)
+{
+    std::string block = keyword + " 0 0 0\nEND\n";
+    FILE* file = fmemopen(block.data(), block.size(), "r");
+    if (!file)
+        return true;
+    DefinitionReader reader;
+    reader.recording = false;
+    int line = 0;
+    bool parsed = false;
+    reader.Parse(kind, type, file, line, parsed);
+    std::fclose(file);
+    return parsed;
+}
+
+std::string TokenText(const defs::Token& token)
+{
+    return std::string(token.start, token.length);
+}
+
+// Why the game's parser refused `text`, a line of a `type` block begun at `beginLine`.
+std::string Diagnose(DefKind kind, const std::string& type, int beginLine, const char* text)
+{
+    const char* rest = nullptr;
+    const defs::Token first = defs::NextToken(text, &rest);
+    if (first.length > kDefTokenMax)
+        return "a keyword longer than " + std::to_string(kDefTokenMax) + " characters in a " + type + " block";
+    const std::string keyword = TokenText(first);
+    if (keyword == "BEGIN")
+        return "BEGIN inside the " + type + " block begun at line " + std::to_string(beginLine) + " (its END is missing)";
+    if (!IsKeyword(kind, type, keyword))
+        return "unknown keyword " + keyword + " in a " + type + " block";
+    const defs::Token value = defs::NextToken(rest, nullptr);
+    if (value.length > kDefTokenMax)
+        return "the value of " + keyword + " is longer than " + std::to_string(kDefTokenMax) + " characters";
+    if (value.length == 0)
+        return keyword + " has no value";
+    return keyword + " has a malformed value: " + TokenText(value);
+}
+
+// The piece of the line numbered `count` reads after `offset`, read as a block parser reads it;
+// false when that read gets nothing (the file ended). Leaves the stream where it found it.
+bool PieceAfter(FILE* file, long offset, int count, std::string& text)
+{
+    const long here = std::ftell(file);
+    std::clearerr(file);
+    if (std::fseek(file, offset, SEEK_SET) != 0)
+        return false;
+    char buffer[defs::kInsideBlockRead];
+    bool read = true;
+    for (int i = 0; i < count && read; ++i)
+        read = std::fgets(buffer, sizeof buffer, file) != nullptr;
+    if (read)
+        text = buffer;
+    std::fseek(file, here, SEEK_SET);
+    return read;
+}
+
+std::string NameOf(const char (&field)[kDefNameSize])
+{
+    return std::string(field, strnlen(field, sizeof field));
+}
+
+std::string WithoutDotSlash(std::string path)
+{
+    while (path.rfind("./", 0) == 0)
+        path.erase(0, 2);
+    return path;
+}
+
+bool Readable(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::fclose(file);
+    return true;
+}
+
+const char* const kSearchDirs[] = {"./", "./sounds/", "./music/"};
+
+} // namespace
+
+// A mesh as a definition (or the game itself) uses it.
+struct DataCheck::MeshUse {
+    enum Kind { Actor, Turret, Plain, Unused } kind = Plain;
+    std::string path;
+    std::string mainBody, secBody;
+    std::string namedBy;   // "the PLAYER block of actors/actors.txt", for messages
+    bool fatal = true;
+};
+
+void DataCheck::Add(const std::string& file, int line, bool fatal, const std::string& reason)
+{
+    problems.push_back({file, line, fatal, reason});
+}
+
+bool DataCheck::GameCanStart() const
+{
+    for (const DataProblem& problem : problems)
+        if (problem.fatal)
+            return false;
+    return true;
+}
+
+void DataCheck::AddTexture(const std::string& path)
+{
+    if (texturesNamed.insert(path).second)
+        textures.push_back(path);
+}
+
+void DataCheck::Run()
+{
+    CheckDefinitions();
+    CheckTextures();
+    CheckSounds();
+    CheckFont();
+}
+
+void DataCheck::CheckDefinitions()
+{
+    DefinitionReader reader;   // the records of all three files, as the game's manager keeps them
+    bool readable[3] = {false, false, false};
+    for (const DefFile& def : kDefFiles) {
+        FILE* file = std::fopen(def.path, "r");
+        if (!file) {
+            Add(def.path, 0, true, std::string("cannot open: ") + std::strerror(errno));
+            continue;
+        }
+        readable[static_cast<int>(def.kind)] = true;
+        // The game's outer loop, going on after a fault: the rest of a block with a bad line is
+        // still read as that block, and its turret is not made.
+        char buffer[defs::kOutsideBlockRead];
+        int line = 0;
+        bool opened = false, reportedStart = false;
+        while (!std::feof(file)) {
+            const bool read = std::fgets(buffer, sizeof buffer, file) != nullptr;
+            ++line;
+            if (!read)
+                break;
+            std::string type;
+            const bool begin = defs::BeginLineType(buffer, type);
+            bool parsed = false;
+            const int beginLine = line;
+            reader.recording = true;
+            reader.blockLine = beginLine;
+            long before = std::ftell(file);
+            int lineBefore = line;
+            if (begin && reader.Parse(def.kind, type, file, line, parsed)) {
+                opened = true;
+                while (!parsed) {
+                    std::string text;
+                    if (!PieceAfter(file, before, line - lineBefore, text)) {
+                        Add(def.path, line, true, "the " + type + " block begun at line " + std::to_string(beginLine) +
+                                                      " has no END before the end of the file");
+                        break;
+                    }
+                    Add(def.path, line, true, Diagnose(def.kind, type, beginLine, text.c_str()));
+                    reader.recording = false;
+                    // The rest of an over-long line comes in further pieces, each counted as a line
+                    // by the game: they belong to the fault already reported.
+                    char rest[defs::kInsideBlockRead];
+                    while (!text.empty() && text.back() != '\n' && std::fgets(rest, sizeof rest, file)) {
+                        ++line;
+                        text = rest;
+                    }
+                    before = std::ftell(file);
+                    lineBefore = line;
+                    reader.Parse(def.kind, type, file, line, parsed);
+                }
+            } else if (!opened && !reportedStart) {
+                reportedStart = true;
+                Add(def.path, line, true,
+                    std::string("the file must begin with a BEGIN ") + def.types + " line");
+            }
+        }
+        if (!opened && !reportedStart)
+            Add(def.path, 1, true, std::string("the file is empty; it must begin with a BEGIN ") + def.types + " line");
+        std::fclose(file);
+    }
+
+    // The meshes, in the order the game loads them: the craft, the satellite, the turrets, the Earth.
+    std::vector<MeshUse> uses;
+    if (readable[static_cast<int>(DefKind::Actors)]) {
+        for (int index = 0; index < 2; ++index) {
+            const ActorDesc& desc = reader.GetActorDesc(index);
+            const char* type = index == 0 ? "PLAYER" : "ENEMY";
+            MeshUse use;
+            use.kind = MeshUse::Actor;
+            use.path = NameOf(desc.meshPath);
+            use.mainBody = NameOf(desc.mainBodyName);
+            use.namedBy = std::string("the ") + type + " block of actors/actors.txt";
+            if (use.path.empty())
+                Add("actors/actors.txt", 0, true, std::string("no ") + type + " block names a MESH");
+            else
+                uses.push_back(use);
+            if (desc.texturePath[0] == '\0')
+                Add("actors/actors.txt", 0, false, std::string("no ") + type + " block names a TEXTURE");
+            else
+                AddTexture(NameOf(desc.texturePath));   // used as the path, unchanged
+        }
+    }
+    for (const auto& [desc, line] : reader.turrets) {
+        MeshUse use;
+        use.kind = MeshUse::Turret;
+        use.path = desc.meshPath;
+        use.mainBody = desc.mainBodyName;
+        use.secBody = desc.secBodyName;
+        use.namedBy = "the TURRENT block of actors/turrent.txt line " + std::to_string(line);
+        if (use.path.empty())
+            Add("actors/turrent.txt", line, true, "the TURRENT block names no MESH");
+        else
+            uses.push_back(use);
+    }
+    {
+        MeshUse earth;
+        earth.path = "meshes/earth.3ds";
+        earth.namedBy = "the game (the Earth)";
+        earth.fatal = false;
+        uses.push_back(earth);
+    }
+    const ProjectileDesc& bullet = reader.GetProjectileDesc();
+    if (bullet.meshPath[0] != '\0') {
+        MeshUse use;
+        use.kind = MeshUse::Unused;
+        use.path = NameOf(bullet.meshPath);
+        use.mainBody = bullet.mainBodyName;
+        use.namedBy = "the BULLET block of actors/projectiles.txt (the game does not load it)";
+        use.fatal = false;
+        uses.push_back(use);
+    }
+
+    // Six turrets of one file with the same nodes are one check.
+    std::set<std::string> done;
+    for (const MeshUse& use : uses) {
+        if (done.insert(std::to_string(use.kind) + "|" + use.path + "|" + use.mainBody + "|" + use.secBody).second)
+            CheckMesh(use);
+    }
+}
+
+void DataCheck::CheckMesh(const MeshUse& use)
+{
+    std::vector<uint8_t> bytes;
+    Chunk3dsError error;
+    if (!ReadFile3ds(use.path.c_str(), bytes, error)) {
+        Add(use.path, 0, use.fatal, error.reason + " (named by " + use.namedBy + ")");
+        return;
+    }
+    if (!CheckMesh3ds(bytes.data(), bytes.size(), error)) {
+        Add(use.path, 0, use.fatal, "refused at offset " + std::to_string(error.offset) + ": " + error.reason);
+        return;
+    }
+    Lib3dsFile* file = ReadMesh3ds(bytes);
+    if (!file) {
+        Add(use.path, 0, use.fatal, "lib3ds could not read it");
+        return;
+    }
+    lib3ds_file_eval(file, 0.0f);
+    for (Lib3dsMaterial* material = file->materials; material; material = material->next) {
+        for (const Lib3dsTextureMap* map : {&material->texture1_map, &material->opacity_map})
+            if (map->name[0] != '\0')
+                AddTexture(std::string("textures/") + map->name);
+    }
+
+    // The nodes get their bodies from the game's own body recipe, on an object that never enters
+    // a world.
+    auto noNode = [&](const std::string& name, const char* keyword) {
+        Add(use.path, 0, use.fatal, "no object node named " + name + " (the " + keyword + " of " + use.namedBy + ")");
+    };
+    if (use.kind == MeshUse::Turret) {
+        ::Turret probe;
+        probe.meshFile.reset(file);
+        probe.mainBodyName = use.mainBody;
+        probe.barrelBodyName = use.secBody;
+        probe.Body();
+        if (!probe.mainBody)
+            noNode(use.mainBody, "MAIN_BODY");
+        if (!probe.BarrelBody())
+            noNode(use.secBody, "SEC_BODY");
+    } else if (use.kind == MeshUse::Actor || use.kind == MeshUse::Unused) {
+        GameObj probe;
+        probe.meshFile.reset(file);
+        probe.mainBodyName = use.mainBody;
+        if (!probe.Body())
+            noNode(use.mainBody, "MAIN_BODY");
+    } else {
+        lib3ds_file_free(file);
+    }
+}
+
+void DataCheck::CheckTextures()
+{
+    // What InitializeApp and the HUD load, then the actors' and the materials' textures.
+    std::vector<std::string> paths;
+    for (const char* name : {kDeathPicture, kVictoryPicture, kIntroPicture})
+        paths.push_back(std::string("textures/") + name);
+    for (const char* face : {"ft", "bk", "lf", "rt", "up", "dn"})
+        paths.push_back(std::string("textures/sky_space") + face + ".tga");
+    for (const char* name : {"sun.tga", "whitesmoke.tga", "fire.tga", "hitmark.tga", "crosshair.tga", "marker.tga"})
+        paths.push_back(std::string("textures/") + name);
+    paths.insert(paths.end(), textures.begin(), textures.end());
+
+    std::set<std::string> done;
+    for (const std::string& path : paths) {
+        if (!done.insert(path).second)
+            continue;
+        Texture texture;
+        if (LoadTGA(texture, path.c_str())) {
+            std::free(texture.pixels);
+            continue;
+        }
+        std::string reason = LastMessageBoxText();
+        while (!reason.empty() && reason.back() == ' ')
+            reason.pop_back();
+        Add(path, 0, false, reason);
+    }
+}
+
+void DataCheck::CheckSounds()
+{
+    if (!std::getenv("SDL_AUDIODRIVER"))
+        setenv("SDL_AUDIODRIVER", "dummy", 1);   // the sounds are decoded, never played
+    if (SDL_Init(SDL_INIT_AUDIO) < 0 || Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 2048) < 0) {
+        Add("sounds", 0, false, std::string("no audio device to try the sounds with: ") + SDL_GetError());
+        return;
+    }
+    // Each as SoundMgr finds it: the first folder whose file loads wins; else the first that holds one.
+    for (const char* name : {"muffed_mgun.wav", "kaboom.wav", "jetexplo.wav", "bigboom.wav"}) {
+        std::string found, reason;
+        bool loaded = false;
+        for (const char* dir : kSearchDirs) {
+            const std::string path = std::string(dir) + name;
+            Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
+            if (chunk) {
+                Mix_FreeChunk(chunk);
+                loaded = true;
+                break;
+            }
+            if (found.empty() && Readable(path)) {
+                found = path;
+                reason = SDL_GetError();
+            }
+        }
+        if (!loaded)
+            Add(found.empty() ? std::string("sounds/") + name : WithoutDotSlash(found), 0, false,
+                found.empty() ? "not found in ./, ./sounds/ or ./music/" : reason);
+    }
+
+    const char* const music = "deathmarch.mp3";
+    std::string found, reason;
+    bool loaded = false;
+    for (const char* dir : kSearchDirs) {
+        const std::string path = std::string(dir) + music;
+        if (!Readable(path))
+            continue;
+        if (found.empty())
+            found = path;
+        std::vector<uint8_t> bytes;
+        Chunk3dsError ignored;
+        ReadFile3ds(path.c_str(), bytes, ignored);   // any file, whole
+        Mp3Scan scan;
+        std::string refused;
+        if (!HasOtherMusicMagic(bytes.data(), bytes.size()) && !ScanMp3(bytes.data(), bytes.size(), scan, refused)) {
+            if (reason.empty())
+                reason = refused;
+            continue;
+        }
+        Mix_Music* loadedMusic = Mix_LoadMUS(path.c_str());
+        if (!loadedMusic) {
+            if (reason.empty())
+                reason = SDL_GetError();
+            continue;
+        }
+        Mix_FreeMusic(loadedMusic);
+        loaded = true;
+        if (scan.truncated)
+            Add(WithoutDotSlash(path), 0, false,
+                "it ends inside an MPEG audio frame at byte " + std::to_string(scan.stopOffset) + "; it plays up to there");
+        else if (scan.trailingJunk)
+            Add(WithoutDotSlash(path), 0, false,
+                "it holds no MPEG audio from byte " + std::to_string(scan.stopOffset) + "; it plays up to there");
+        break;
+    }
+    if (!loaded)
+        Add(found.empty() ? std::string("music/") + music : WithoutDotSlash(found), 0, false,
+            found.empty() ? "not found in ./, ./sounds/ or ./music/" : reason);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void DataCheck::CheckFont()
+{
+    // As the game's three fonts build it: every glyph of codes 0 to 127.
+    const char* const path = "fonts/VeraMono.ttf";
+    if (!Readable(path)) {
+        Add(path, 0, false, std::string("cannot open: ") + std::strerror(errno) + " (the game runs without text)");
+        return;
+    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        Add(path, 0, false, "FreeType does not start");
+        return;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path, 0, &face) != 0) {
+        Add(path, 0, false, "FreeType cannot read it as a font (the game runs without text)");
+        FT_Done_FreeType(library);
+        return;
+    }
+    FT_Set_Char_Size(face, 12 * 64, 12 * 64, 96, 96);
+    for (unsigned code = 0; code < 128; ++code) {
+        FT_Glyph glyph = nullptr;
+        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT) != 0 ||
+            FT_Get_Glyph(face->glyph, &glyph) != 0 ||
+            FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
+            if (glyph)
+                FT_Done_Glyph(glyph);
+            Add(path, 0, false, "cannot make the glyph of character code " + std::to_string(code));
+            break;
+        }
+        FT_Done_Glyph(glyph);
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+}
