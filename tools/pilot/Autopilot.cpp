@@ -122,7 +122,7 @@ void Autopilot::FightFrame()
 
     // Aim so that the shots, which leave the muzzle along the gaze, cross the satellite's centre.
     const btVector3 muzzle = pose * craft.gunPosition;
-    btVector3 line = target - muzzle;
+    const btVector3 line = target - muzzle;
     const btVector3 toTarget = (target - position).normalized();
     range = (target - position).length();
     closestRange = std::min(closestRange, range);
@@ -135,13 +135,13 @@ void Autopilot::FightFrame()
     // already turns. A pixel changes the rate by the gain measured from the last frames' response.
     const double upRate = spin.dot(up) * kDegrees;
     const double sideRate = spin.dot(side) * kDegrees;
-    if (lastMouseX != 0 && std::abs(lastMouseX) >= 2) {
+    if (std::abs(lastMouseX) >= 2) {   // a pixel's rounding says little
         const double change = upRate / 0.8 - lastUpRate;   // the update damps the spin by 20 %
         const double gain = -change / lastMouseX;
         if (gain > 0.05 && gain < 20)
             yawGain = 0.8 * yawGain + 0.2 * gain;
     }
-    if (lastMouseY != 0 && std::abs(lastMouseY) >= 2) {
+    if (std::abs(lastMouseY) >= 2) {
         const double change = sideRate / 0.8 - lastSideRate;
         const double gain = change / lastMouseY;
         if (gain > 0.05 && gain < 20)
