@@ -27,12 +27,22 @@ test: build
 	cd $(BUILD) && $(HEADLESS) ctest --output-on-failure -j 2 --timeout 900
 	@$(MAKE) --no-print-directory fuzz-smoke
 
-# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer; the first report ends
+# the process with a stack. Allocation stacks are unwound in full so that the library suppressions in
+# tools/sanitizers/lsan.supp match; that unwinder deadlocks with llvmpipe's JIT, so Mesa draws with
+# softpipe and no LLVM here. Mesa's driver is preloaded to stay resident: unloaded at XCloseDisplay,
+# everything it keeps in its own globals would otherwise show as leaks of an unknown module.
+MESA_DRIVER ?= $(firstword $(wildcard /usr/lib/*/dri/swrast_dri.so))
+SANITIZER_ENV = \
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=40 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0 $(if $(MESA_DRIVER),LD_PRELOAD=$(MESA_DRIVER))
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DSKYVANE_SANITIZE=address,undefined -DSKYVANE_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && $(HEADLESS) ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j 2 --timeout 1800
+	cd build-asan && $(HEADLESS) $(SANITIZER_ENV) ctest --output-on-failure -j 2 --timeout 1800
 
 # libFuzzer targets, built with clang, ASan and UBSan. fuzz-smoke runs each briefly; fuzz runs each FUZZ_SECONDS.
 FUZZ_SECONDS ?= 600

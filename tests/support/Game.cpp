@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 std::string GeneratedDataDir()
@@ -30,7 +31,11 @@ bool GameRun::Start(const std::string& answer, const ProcessOptions& extra)
     options.input = answer;
     options.environment.push_back(x.DisplayEnv());
     options.environment.push_back("SDL_AUDIODRIVER=dummy");
-    options.environment.push_back(std::string("LD_PRELOAD=") + SKYVANE_SWAPCOUNT);
+    // A preload the caller already set (a sanitizer run keeping the GL driver resident) stays.
+    std::string preload = SKYVANE_SWAPCOUNT;
+    if (const char* inherited = std::getenv("LD_PRELOAD"); inherited && *inherited)
+        preload += std::string(" ") + inherited;
+    options.environment.push_back("LD_PRELOAD=" + preload);
     options.environment.push_back("SKYVANE_SWAPCOUNT_FILE=" + dir.File("swaps.txt"));
     return game.Start({SKYVANE_BINARY}, options);
 }
