@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # Headless runs: a private X server with Mesa's software renderer, and no sound card needed.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run test test-unit test-asan fuzz bench clean
+.PHONY: all deps configure build run test test-unit test-asan memcheck fuzz bench clean
 
 all: build
 
@@ -44,6 +44,15 @@ test-asan: deps
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && $(HEADLESS) $(SANITIZER_ENV) ctest --output-on-failure -j 2 --timeout 1800
 
+# The real binary under valgrind's memcheck for a short scripted game in a private X server; library
+# noise is suppressed by tools/sanitizers/valgrind.supp. Report in build-memcheck/memcheck.txt.
+memcheck:
+	@./tools/install-deps memcheck
+	@cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVANE_BENCH=OFF >/dev/null
+	@cmake --build build-memcheck -j $(JOBS) --target skyvane_memcheck
+	build-memcheck/tests/skyvane_memcheck "$$(command -v valgrind)" $(CURDIR)/tools/sanitizers/valgrind.supp \
+	  $(CURDIR)/build-memcheck/memcheck.txt
+
 # libFuzzer targets, built with clang, ASan and UBSan. fuzz-smoke runs each briefly; fuzz runs each FUZZ_SECONDS.
 FUZZ_SECONDS ?= 600
 SMOKE_SECONDS ?= 30
@@ -62,4 +71,4 @@ bench: build
 	cd $(BUILD) && $(HEADLESS) ./bench/skyvane_bench
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-memcheck

@@ -22,7 +22,8 @@ GameRun::GameRun(bool withData)
     }
 }
 
-bool GameRun::Start(const std::string& answer, const ProcessOptions& extra)
+bool GameRun::Start(const std::string& answer, const ProcessOptions& extra,
+                    const std::vector<std::string>& launcher)
 {
     if (!x.Start())
         return false;
@@ -37,7 +38,9 @@ bool GameRun::Start(const std::string& answer, const ProcessOptions& extra)
         preload += std::string(" ") + inherited;
     options.environment.push_back("LD_PRELOAD=" + preload);
     options.environment.push_back("SKYVANE_SWAPCOUNT_FILE=" + dir.File("swaps.txt"));
-    return game.Start({SKYVANE_BINARY}, options);
+    std::vector<std::string> argv = launcher;
+    argv.push_back(SKYVANE_BINARY);
+    return game.Start(argv, options);
 }
 
 XWindowId GameRun::WaitForWindow(double seconds)
