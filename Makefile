@@ -28,16 +28,16 @@ test: build
 	@$(MAKE) --no-print-directory fuzz-smoke
 
 # Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer; the first report ends
-# the process with a stack. Allocation stacks are unwound in full so that the library suppressions in
-# tools/sanitizers/lsan.supp match; that unwinder deadlocks with llvmpipe's JIT, so Mesa draws with
-# softpipe and no LLVM here. Mesa's driver is preloaded to stay resident: unloaded at XCloseDisplay,
-# everything it keeps in its own globals would otherwise show as leaks of an unknown module.
+# the process with a stack. Leaks are checked in every process, the game's included, less the system
+# libraries' own (tools/sanitizers/lsan.supp). Mesa's driver is preloaded to stay resident: unloaded
+# at XCloseDisplay, everything it keeps in its own globals would show as leaks of an unknown module.
+# Mesa keeps pointers at 4-byte offsets in display lists, hence use_unaligned.
 MESA_DRIVER ?= $(firstword $(wildcard /usr/lib/*/dri/swrast_dri.so))
 SANITIZER_ENV = \
-  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=40 \
-  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0 \
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:use_unaligned=1:print_suppressions=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  GALLIUM_DRIVER=softpipe DRAW_USE_LLVM=0 $(if $(MESA_DRIVER),LD_PRELOAD=$(MESA_DRIVER))
+  $(if $(MESA_DRIVER),LD_PRELOAD=$(MESA_DRIVER))
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DSKYVANE_SANITIZE=address,undefined -DSKYVANE_BENCH=OFF >/dev/null

@@ -11,8 +11,15 @@
 #include <SDL/SDL.h>
 
 #include "app/Log.h"
+#include "debug/ChunkPrinter.h"
+#include "render/Backdrop.h"
 
+// Built before the App and destroyed after it: same file, earlier definition.
+ChunkMeshCollector chunkCollector;
 AppState App;
+// Constructed right after App and destroyed right before it: the Earth below the camera.
+GameObj earth;
+Texture skyBox[6];
 
 namespace {
 
@@ -22,6 +29,16 @@ const uint32_t kWindowFlags = SDL_HWSURFACE | SDL_OPENGL | SDL_ASYNCBLIT | SDL_R
 
 // The surface of the last successful SDL_SetVideoMode; nothing draws to it directly.
 SDL_Surface* screen = nullptr;
+
+const char* const kSkyBoxFiles[6] = {
+    "textures/sky_spaceft.tga", "textures/sky_spacebk.tga", "textures/sky_spacelf.tga",
+    "textures/sky_spacert.tga", "textures/sky_spaceup.tga", "textures/sky_spacedn.tga",
+};
+
+// Where the backdrop sits relative to the camera, world units.
+const float kSkyBoxSize = 50000.0f;
+const float kEarthBelow = 1000.0f;
+const float kSunSize = 5000.0f;
 
 // The full-screen question: one character from standard input; "y" or "Y" selects full screen,
 // anything else (end of input too) a window.
@@ -132,7 +149,50 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         Log("InitializeApp: failed to init physics!!\n");
         return false;
     }
+    Log("start loading models and textues");
+    earth.LoadMesh("meshes/earth.3ds");   // without it the game goes on over empty space
+    App.textures.Load("death.tga");
+    App.textures.Load("victory.tga");
+    App.textures.Load("intro1.tga");
+    for (int face = 0; face < 6; ++face)
+        LoadTexture(kSkyBoxFiles[face], skyBox[face]);
+    App.textures.Load("sun.tga");
+    App.textures.Load("whitesmoke.tga");
+    App.textures.Load("fire.tga");
+    App.textures.Load("hitmark.tga");
     return true;
+}
+
+// Depth testing is off for the sky box, the Earth and the sun, so they hide nothing; the stars,
+// drawn with it on, show in front of them.
+void DrawBackdrop()
+{
+    const GLuint sunTexture = App.textures.Get("sun.tga");
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    const btVector3 eye = App.camera.GetPosition();
+    DrawSkyBox(eye, kSkyBoxSize, skyBox);
+    earth.SetDrawOffset(eye + btVector3(0, -kEarthBelow, 0));
+    earth.Draw();
+    const btVector3 sunPosition = eye + btVector3(-5000, 10000, -10000);
+    DrawBillboard(sunPosition, kSunSize, sunTexture);
+
+    glEnable(GL_DEPTH_TEST);
+    DrawStars();
+    glEnable(GL_LIGHTING);
+
+    const GLfloat sun[] = {sunPosition.x(), sunPosition.y(), sunPosition.z(), 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, sun);
+    const GLfloat below[] = {0.0f, -10000.0f, 0.0f, 0.0f};
+    const GLfloat glow[] = {0.8f, 0.8f, 1.0f, 1.0f};
+    glLightfv(GL_LIGHT1, GL_POSITION, below);
+    glLightfv(GL_LIGHT1, GL_DIFFUSE, glow);
+    glLightfv(GL_LIGHT1, GL_SPECULAR, glow);
+    glLightfv(GL_LIGHT1, GL_AMBIENT, glow);
+    glEnable(GL_LIGHT1);
+    glFlush();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
 void PollEvents(bool& quit)
@@ -177,10 +237,13 @@ void DrawFrame()
     glEnable(GL_ALPHA_TEST);
     glEnable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+
+    DrawBackdrop();
 }
 
 void EndFrame()
 {
+    App.camera.Apply();   // the projection the next frame is drawn with
 }
 
 void QuitApp(int code)

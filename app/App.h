@@ -7,6 +7,8 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "game/GameObj.h"
+#include "render/Camera.h"
 #include "render/Font.h"
 #include "render/Texture.h"
 #include "physics/PhysicsMgr.h"
@@ -32,6 +34,7 @@ public:
 
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
     PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
+    Camera camera;          // the view; InitializeApp sets it on the craft, EndFrame applies it
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
     TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
@@ -40,6 +43,14 @@ public:
 };
 
 extern AppState App;
+
+// The Earth: a plain object holding "meshes/earth.3ds", loaded by InitializeApp and drawn by each
+// game frame 1000 units below the camera. It never gets bodies. Built right after App.
+extern GameObj earth;
+
+// The sky box's faces in the order front, back, left, right, up, down, loaded by InitializeApp
+// from "textures/sky_space{ft,bk,lf,rt,up,dn}.tga"; a face that failed to load draws untextured.
+extern Texture skyBox[6];
 
 // Start-up: log, SDL, the full-screen question, the window, the fixed GL state, the random seed.
 // Ends the program with code 1 on a failure it cannot go on from.
@@ -62,6 +73,12 @@ void PollEvents(bool& quit);
 
 // One game frame: clear, backdrop, lights, objects and particles, one physics sub-step, the HUD.
 void DrawFrame();
+
+// DrawFrame's backdrop and lights, in the frame's state (identity model-view, texturing, blending
+// and alpha test on): the sky box around the camera, the Earth 1000 units below it, the sun
+// billboard, the stars, then light 0 from the sun's side and light 1 from below. Leaves depth
+// testing and lighting on and the identity in the model-view matrix.
+void DrawBackdrop();
 
 // After the frame: objects update, the camera sets next frame's projection, and the end check.
 void EndFrame();

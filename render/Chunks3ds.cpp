@@ -179,7 +179,7 @@ bool CheckName(ChunkData& data, const Chunk3ds& chunk, size_t buffer, Chunk3dsEr
 // A key-frame track: flags, two dwords, a key count, then the keys; each key a frame, flags,
 // one float per flag bit in the low five, then `valueBytes` (or a name for morph keys).
 bool CheckTrack(ChunkData data, const Chunk3ds& chunk, size_t valueBytes, bool morph,
-                Chunk3dsError& error)
+                Chunk3dsError& error, std::vector<int32_t>& frames, uint16_t& trackFlags)
 {
     uint16_t flags = 0;
     uint32_t skip = 0, keys = 0;
@@ -187,6 +187,7 @@ bool CheckTrack(ChunkData data, const Chunk3ds& chunk, size_t valueBytes, bool m
         !data.ReadDword(keys))
         return Fail(error, chunk.offset, "track 0x%04X: header does not fit its %zu bytes",
                     chunk.id, chunk.length);
+    trackFlags = flags;
     // lib3ds takes the count as signed: a negative one reads no keys.
     if (static_cast<int32_t>(keys) <= 0)
         return true;
@@ -200,6 +201,7 @@ bool CheckTrack(ChunkData data, const Chunk3ds& chunk, size_t valueBytes, bool m
         if (!data.ReadDword(frame) || !data.ReadWord(keyFlags))
             return Fail(error, at, "track 0x%04X: key %u of %u runs past the chunk", chunk.id, k,
                         keys);
+        frames.push_back(static_cast<int32_t>(frame));
         size_t extra = 0;
         for (int bit = 0; bit < 5; ++bit)
             if (keyFlags & (1u << bit))
@@ -288,15 +290,15 @@ public:
                 return Fail(error, chunk.offset, "key-frame header too short");
             return CheckName(data, chunk, 13, error);
         case 0xB020: case 0xB022: case 0xB025:          // position, scale, colour
-            return CheckTrack(data, chunk, 12, false, error);
+            return Track(data, chunk, 12, false, error);
         case 0xB021:                                      // rotation: angle and axis
-            return CheckTrack(data, chunk, 16, false, error);
+            return Track(data, chunk, 16, false, error);
         case 0xB023: case 0xB024: case 0xB027: case 0xB028:   // fov, roll, hot spot, fall-off
-            return CheckTrack(data, chunk, 4, false, error);
+            return Track(data, chunk, 4, false, error);
         case 0xB029:                                      // hide: frames only
-            return CheckTrack(data, chunk, 0, false, error);
+            return Track(data, chunk, 0, false, error);
         case 0xB026:                                      // morph: object names
-            return CheckTrack(data, chunk, 0, true, error);
+            return Track(data, chunk, 0, true, error);
         case chunk3ds::kColorF:
         case chunk3ds::kLinColorF:
             if (chunk.parentId == 0x1300) {
@@ -308,8 +310,9 @@ public:
             return true;
         default:
             if (chunk.id >= 0xB001 && chunk.id <= 0xB007 && chunk.parentId == chunk3ds::kKeyframer) {
-                // Unnumbered nodes take their place in the list, as lib3ds counts them.
-                nodes.push_back(Node{static_cast<uint16_t>(nodeNumber++), 0xFFFF, chunk.offset});
+                // As lib3ds makes them: numbered by their place in the list until a NODE_ID
+                // says otherwise, and parented to id 0 until a NODE_HDR says otherwise.
+                nodes.push_back(Node{static_cast<uint16_t>(nodeNumber++), 0, chunk.offset});
                 node = &nodes.back();
             } else if (chunk.id == 0x1300) {
                 gradientColors = gradientLinColors = 0;
@@ -324,8 +327,12 @@ public:
             inMesh = false;
             CheckMesh(chunk);
         }
-        if (chunk.id >= 0xB001 && chunk.id <= 0xB007)
+        if (chunk.id >= 0xB001 && chunk.id <= 0xB007) {
+            if (meshFault.reason.empty())
+                CheckRepeatingTracks();
             node = nullptr;
+            tracks.clear();
+        }
     }
 
     // Per-file checks once the walk is done. The first fault found anywhere wins.
@@ -344,6 +351,47 @@ private:
         uint16_t parent;
         size_t offset;
     };
+
+    // A track's keys pile up over every chunk of its kind in the node; the flags are the last's.
+    struct TrackKeys {
+        std::vector<int32_t> frames;
+        uint16_t flags = 0;
+    };
+
+    bool Track(ChunkData data, const Chunk3ds& chunk, size_t valueBytes, bool morph,
+               Chunk3dsError& error)
+    {
+        TrackKeys& keys = tracks[chunk.id];
+        const size_t before = keys.frames.size();
+        if (!CheckTrack(data, chunk, valueBytes, morph, error, keys.frames, keys.flags))
+            return false;
+        // lib3ds appends morph keys through a pointer it sets only while reading a node's first
+        // morph keys: a later morph track with keys in the same node writes through garbage.
+        if (morph && before > 0 && keys.frames.size() > before)
+            return Fail(error, chunk.offset, "a second morph track with keys in one node");
+        return true;
+    }
+
+    // lib3ds evaluates a repeating track by wrapping the time into the span of its keys, in
+    // floats; two keys on one frame (its insertion keeps both) or frames too large for a float's
+    // integers leave the time in no span and it follows a null key. Morph and hide tracks do not
+    // wrap.
+    void CheckRepeatingTracks()
+    {
+        for (const auto& [id, keys] : tracks) {
+            if (!(keys.flags & 0x0001) || id == 0xB026 || id == 0xB029 || keys.frames.size() < 2)
+                continue;
+            std::vector<int32_t> frames = keys.frames;
+            std::sort(frames.begin(), frames.end());
+            const bool repeated = std::adjacent_find(frames.begin(), frames.end()) != frames.end();
+            const bool exact = frames.front() > -(1 << 24) && frames.back() < (1 << 24);
+            if (repeated || !exact) {
+                Fail(meshFault, node ? node->offset : 0,
+                     "repeating track 0x%04X with keys on one frame or out of range", id);
+                return;
+            }
+        }
+    }
 
     bool CheckCountedPoints(const Chunk3ds& chunk, ChunkData& data, Chunk3dsError& error)
     {
@@ -478,6 +526,7 @@ private:
     std::vector<Node> nodes;
     Node* node = nullptr;               // the node whose chunks are being walked
     int nodeNumber = 0;
+    std::map<uint16_t, TrackKeys> tracks;   // the node's tracks so far
     Chunk3dsError meshFault;
 };
 
@@ -548,6 +597,12 @@ bool WalkChunks3ds(const uint8_t* bytes, size_t size, ChunkVisitor& visitor, Chu
 {
     if (size == 0)
         return Fail(error, 0, "empty file");
+    if (size >= 2) {
+        // lib3ds reads the first chunk only and refuses anything but these.
+        const uint16_t first = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+        if (first != chunk3ds::kMain && first != 0x3DAA && first != 0xC23D && first != chunk3ds::kEditor)
+            return Fail(error, 0, "first chunk 0x%04X is not a 3DS file's", first);
+    }
     WalkState state{bytes, size, visitor, error};
     return WalkRange(state, 0, size, 0, 0);
 }

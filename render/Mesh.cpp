@@ -15,6 +15,7 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
+#include "app/App.h"
 #include "app/Log.h"
 #include "render/Chunks3ds.h"
 
@@ -22,9 +23,17 @@ namespace {
 
 const char* const kDummyName = "$$$DUMMY";
 
-// Interim until the texture registry lands: maps are not registered and bind texture 0.
-void RegisterMeshTexture(const char* /*name*/) {}
-GLuint LookUpMeshTexture(const char* /*name*/) { return 0; }
+// Material maps go into the game's registry ("textures/" + the name); a list binds whatever the
+// registry holds for the name when it is compiled, 0 for a map that never loaded.
+void RegisterMeshTexture(const char* name)
+{
+    App.textures.Load(name);
+}
+
+GLuint LookUpMeshTexture(const char* name)
+{
+    return App.textures.Get(name);
+}
 
 // Registers a material's map when it names one.
 void RegisterMap(const Lib3dsTextureMap& map)

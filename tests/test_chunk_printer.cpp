@@ -27,6 +27,7 @@
 #include "app/Log.h"
 #include "debug/ChunkPrinter.h"
 #include "debug/ChunkReader.h"
+#include "game/GameObj.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
@@ -114,6 +115,18 @@ TEST(ChunkPrinter, PrintsOnStandardOutputByDefault)
     printer.EndOfFile();
     std::fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "X: 1 Y: 2 Z:3\nEndOfFile\n");
+}
+
+// The game holds one global collector and one in every object, and drives none of them.
+TEST(ChunkPrinter, TheGameHoldsIdleCollectors)
+{
+    EXPECT_EQ(chunkCollector.CurrentIndex(), -1);
+    EXPECT_TRUE(chunkCollector.Objects().empty());
+    EXPECT_EQ(chunkCollector.Output(), stdout);
+    GameObj a, b;
+    EXPECT_NE(&a.chunkCollector, &b.chunkCollector);
+    EXPECT_EQ(a.chunkCollector.CurrentIndex(), -1);
+    EXPECT_TRUE(a.chunkCollector.Objects().empty());
 }
 
 // Collector fixture: prints into memory, so a test sees what it printed and what it kept.

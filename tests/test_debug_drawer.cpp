@@ -1,5 +1,6 @@
 // The physics debug drawer: silent by default, lines in world coordinates, contact points with their
-// age label, warnings passed through byte for byte, and a real Bullet world drawing through it.
+// age label, warnings passed through byte for byte, a real Bullet world drawing through it, and the
+// physics manager's contact markers.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -11,6 +12,8 @@
 
 #include "debug/BitmapFont.h"
 #include "debug/DebugDrawer.h"
+#include "physics/PhysicsMgr.h"
+#include "tests/support/BulletFixture.h"
 #include "tests/support/GlContext.h"
 
 namespace {
@@ -53,6 +56,20 @@ int LitPixels()
     for (size_t i = 0; i < rgb.size(); i += 3)
         lit += rgb[i] > 128 || rgb[i + 1] > 128 || rgb[i + 2] > 128;
     return lit;
+}
+
+// Pixels of the colour buffer in exactly this colour (0 or 255 per channel).
+int PixelsOf(unsigned char red, unsigned char green, unsigned char blue)
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    std::vector<unsigned char> rgb(static_cast<size_t>(viewport[2]) * viewport[3] * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, viewport[2], viewport[3], GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    int count = 0;
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        count += rgb[i] == red && rgb[i + 1] == green && rgb[i + 2] == blue;
+    return count;
 }
 
 // A drawer whose mode can be set from a test, counting what the library hands it.
@@ -219,4 +236,56 @@ TEST_F(DebugDrawerGl, ABulletWorldDrawsThroughIt)
 
     for (auto& body : bodies)
         world.removeRigidBody(body.get());
+}
+
+// The walk marks both points of every handled contact only when showContacts is on: the first
+// body's point green, the second's red, in world coordinates whatever the model-view holds, and
+// the point size, lighting, texturing and colour are as before afterwards.
+TEST_F(DebugDrawerGl, ContactMarkersShowOnlyWithTheirSwitch)
+{
+    for (bool show : {false, true}) {
+        SCOPED_TRACE(show);
+        glClear(GL_COLOR_BUFFER_BIT);
+        PhysicsMgr physics;
+        ASSERT_TRUE(physics.Init());
+        physics.SetContactHandler([](CollisionRecord*, CollisionRecord*) {});
+        physics.showContacts = show;
+        // Two boxes overlapping by one unit: the first body's points lie at x = 0.5, the second's
+        // at x = -0.5, about 50 pixels apart on this 20-unit-wide view.
+        BoxObject first(1, &physics), second(2, &physics);
+        first.AddBox(0, btVector3(-1.5f, 0, 0), btVector3(2, 2, 2));
+        second.AddBox(0, btVector3(1.5f, 0, 0), btVector3(2, 2, 2));
+        physics.AddObject(&first);
+        physics.AddObject(&second);
+
+        glPointSize(3.0f);
+        const GlSnapshot before = GlSnapshot::Take();
+        physics.Step(1.0 / 60.0);
+        GLfloat pointSize = 0;
+        glGetFloatv(GL_POINT_SIZE, &pointSize);
+        EXPECT_EQ(pointSize, 3.0f);
+        EXPECT_TRUE(GlSnapshot::Take() == before);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+        const int green = PixelsOf(0, 255, 0), red = PixelsOf(255, 0, 0);
+        if (!show) {
+            EXPECT_EQ(LitPixels(), 0);
+            continue;
+        }
+        EXPECT_GE(green, 10 * 10);   // at least one whole 10-pixel point of each
+        EXPECT_GE(red, 10 * 10);
+        // Where they are: green right of the window's middle column, red left of it.
+        std::vector<unsigned char> row(1024 * 3);
+        int greenRight = 0, redLeft = 0;
+        for (int y = 0; y < 768; y += 2) {
+            glReadPixels(0, y, 1024, 1, GL_RGB, GL_UNSIGNED_BYTE, row.data());
+            for (int x = 0; x < 1024; ++x) {
+                const unsigned char* p = &row[x * 3];
+                greenRight += p[0] == 0 && p[1] == 255 && p[2] == 0 && x > 512;
+                redLeft += p[0] == 255 && p[1] == 0 && p[2] == 0 && x < 512;
+            }
+        }
+        EXPECT_GT(greenRight, 0);
+        EXPECT_GT(redLeft, 0);
+    }
 }

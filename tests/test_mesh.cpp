@@ -11,13 +11,16 @@
 #include <lib3ds/file.h>
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
 
+#include "app/App.h"
 #include "app/Log.h"
 #include "game/GameObj.h"
 #include "render/Chunks3ds.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/Mesh3ds.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 
@@ -251,6 +254,83 @@ TEST_F(MeshTest, TextureCoordinatesOnlyWhenTheMeshHasThem)
     }
 }
 
+// Material maps go into the game's registry at load time; each face binds its material's map, a
+// map that never loaded binds texture 0, and a face without a material keeps the caller's texture.
+TEST_F(MeshTest, MaterialMapsAreRegisteredAndBoundPerFace)
+{
+    std::filesystem::create_directories(dir.File("textures"));
+    TgaImage hull;
+    hull.width = hull.height = 4;
+    for (int i = 0; i < 16; ++i)
+        hull.pixels.insert(hull.pixels.end(), {200, 40, 90});
+    ASSERT_TRUE(WriteTga(dir.File("textures/hull.tga"), hull, false));
+    ASSERT_TRUE(WriteTga(dir.File("textures/mask.tga"), hull, false));
+
+    TestScene scene;
+    TestMaterial painted, bare;
+    painted.name = "Hull";
+    painted.textureMap = "hull.tga";
+    painted.opacityMap = "mask.tga";
+    bare.name = "Bare";
+    bare.textureMap = "absent.tga";
+    scene.materials = {painted, bare};
+    TestMesh mesh;
+    mesh.name = "Strip";
+    for (float dx : {0.0f, 2.0f, 4.0f}) {
+        const uint16_t base = static_cast<uint16_t>(mesh.points.size());
+        mesh.points.insert(mesh.points.end(), {{dx, 0, 0}, {dx + 1, 0, 0}, {dx, 1, 0}});
+        mesh.texels.insert(mesh.texels.end(), {{0, 0}, {1, 0}, {0, 1}});
+        mesh.faces.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
+    }
+    mesh.faceMaterials = {"", "Hull", "Bare"};
+    scene.meshes = {mesh};
+    scene.nodes = {{"Strip", 0, -1, {0, 0, 0}}};
+    GameObj object;
+    ASSERT_TRUE(object.LoadMesh(Write("maps.3ds", scene).c_str()));
+    EXPECT_NE(App.textures.Get("HULL.TGA"), 0u);
+    EXPECT_NE(App.textures.Get("mask.tga"), 0u);   // registered, never bound
+    EXPECT_EQ(App.textures.Get("absent.tga"), 0u);
+
+    // The caller's texture: plain red.
+    GLuint red = 0;
+    const unsigned char redPixel[3] = {255, 0, 0};
+    glGenTextures(1, &red);
+    glBindTexture(GL_TEXTURE_2D, red);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, redPixel);
+
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    object.Draw();
+    struct Seen {
+        float dx;
+        unsigned char rgb[3];
+    };
+    const Seen expected[] = {{0, {255, 0, 0}}, {2, {200, 40, 90}}, {4, {255, 255, 255}}};
+    for (const Seen& e : expected) {
+        SCOPED_TRACE(e.dx);
+        unsigned char got[3] = {};
+        const int x = viewport[0] + static_cast<int>((e.dx + 0.25f + 10) / 20 * viewport[2]);
+        const int y = viewport[1] + static_cast<int>((0.25f + 10) / 20 * viewport[3]);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, got);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], e.rgb[k], 8) << k;
+    }
+    glDeleteTextures(1, &red);
+}
+
 TEST_F(MeshTest, SecondLoadIsRefusedAndTheFirstMeshKept)
 {
     TestScene one;
@@ -395,6 +475,38 @@ TEST_F(MeshTest, BrokenFilesAreRefusedWithTheirOffset)
         ASSERT_GT(name, 0);
         b[name + 6 + 5] = 'x';
         table.push_back({"unterminated name", b, "chunk 0xA000: name not terminated", name + 6});
+    }
+
+    {
+        // The position and scale tracks relabelled as morph tracks: two in one node, one key each
+        // (their first value byte ends an empty object name).
+        std::string b = good;
+        const long scale = FindChunk3ds(good, 0xB022);
+        ASSERT_GT(scale, 0);
+        PutWord(b, track, 0xB026);
+        PutWord(b, scale, 0xB026);
+        table.push_back({"two morph tracks in one node", b, "a second morph track with keys",
+                         std::min(track, scale) == track ? scale : track});
+    }
+    {
+        std::string b = good;   // not a 3DS file's first chunk: lib3ds would refuse it after the check
+        PutWord(b, 0, 0x1234);
+        table.push_back({"foreign first chunk", b, "first chunk 0x1234 is not a 3DS file's", 0});
+    }
+    {
+        // A repeating position track with two keys on frame 0: lib3ds's wrap-around of the time
+        // finds no span between them and follows a null key.
+        Lib3dsFile* file = lib3ds_file_load(dir.File("good.3ds").c_str());
+        ASSERT_NE(file, nullptr);
+        Lib3dsNode* node = lib3ds_file_node_by_name(file, "Tri", LIB3DS_OBJECT_NODE);
+        ASSERT_NE(node, nullptr);
+        node->data.object.pos_track.flags |= LIB3DS_REPEAT;
+        lib3ds_lin3_track_insert(&node->data.object.pos_track, lib3ds_lin3_key_new());
+        const std::string path = dir.File("repeat.3ds");
+        ASSERT_TRUE(lib3ds_file_save(file, path.c_str()));
+        lib3ds_file_free(file);
+        table.push_back({"repeating track with keys on one frame", ReadFile(path),
+                         "repeating track 0xB020 with keys on one frame", -1});
     }
 
     int n = 0;

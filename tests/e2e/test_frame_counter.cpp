@@ -54,9 +54,10 @@ TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
     ASSERT_EQ(without.height, with.height);
     EXPECT_NE(logWithout.find("FT_New_Face failed"), std::string::npos);
 
-    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none outside.
+    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none further
+    // along the bottom rows. Higher up the turrets turn and fire at their own pace in each run.
     int inCorner = 0, elsewhere = 0;
-    for (int y = 0; y < with.height; ++y) {
+    for (int y = with.height - 14; y < with.height; ++y) {
         for (int x = 0; x < with.width; ++x) {
             if (!Dark(with.At(x, y)) || Dark(without.At(x, y)))
                 continue;
@@ -65,7 +66,7 @@ TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
         }
     }
     EXPECT_GE(inCorner, 15);
-    EXPECT_LE(elsewhere, 4);   // a shot or a star may differ between the two runs
+    EXPECT_LE(elsewhere, 4);   // a shot may differ between the two runs
 }
 
 } // namespace

@@ -110,17 +110,21 @@ TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
     EXPECT_EQ(run.x.WaitForWindow("Skyvane", 0.5), 0u);
 }
 
+// Without data the frame is nearly empty, so the loop's own pacing is what shows.
 TEST(Startup, LoopIsPacedAndSleeps)
 {
-    GameRun run;
+    GameRun run(false);
     ASSERT_TRUE(run.Start());
     ASSERT_NE(run.WaitForWindow(), 0u);
     long first = 0;
     double ignored = 0;
     ASSERT_TRUE(Process::WaitFor(10, [&] { return run.Swaps(first, ignored) && first > 0; }));
 
+    // The main thread's time only: the software renderer's worker threads busy-wait for a while
+    // after every frame, which says nothing about whether the loop itself sleeps.
     auto cpuSeconds = [&] {
-        std::ifstream stat("/proc/" + std::to_string(run.game.Pid()) + "/stat");
+        const std::string pid = std::to_string(run.game.Pid());
+        std::ifstream stat("/proc/" + pid + "/task/" + pid + "/stat");
         std::string field;
         long utime = 0, stime = 0;
         for (int i = 1; i <= 15 && stat >> field; ++i) {
@@ -164,9 +168,9 @@ TEST(Startup, ResizeKeepsRunning)
     long before = 0, after = 0;
     double seconds = 0;
     run.Swaps(before, seconds);
-    SleepSeconds(1);
-    ASSERT_TRUE(run.Swaps(after, seconds));
-    EXPECT_GT(after, before + 20) << "the loop stopped after the resize";
+    // A loaded machine may draw slowly; what matters is that the loop goes on.
+    EXPECT_TRUE(Process::WaitFor(10, [&] { return run.Swaps(after, seconds) && after > before + 20; }))
+        << "the loop stopped after the resize: " << before << " then " << after;
     EXPECT_TRUE(run.game.Running());
     run.x.CloseWindow(window);
     int code = -1;
