@@ -44,13 +44,15 @@ test-asan: deps
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && $(HEADLESS) $(SANITIZER_ENV) ctest --output-on-failure -j 2 --timeout 1800
 
-# The real binary under valgrind's memcheck for a short scripted game in a private X server; library
-# noise is suppressed by tools/sanitizers/valgrind.supp. Report in build-memcheck/memcheck.txt.
+# The real binary under valgrind's memcheck for a short scripted game in a private X server (some
+# minutes: valgrind draws a frame in seconds); library noise is suppressed by
+# tools/sanitizers/valgrind.supp, Mesa's driver kept resident as for test-asan. Report in
+# build-memcheck/memcheck.txt, the game's log beside it.
 memcheck:
 	@./tools/install-deps memcheck
 	@cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVANE_BENCH=OFF >/dev/null
 	@cmake --build build-memcheck -j $(JOBS) --target skyvane_memcheck
-	build-memcheck/tests/skyvane_memcheck "$$(command -v valgrind)" $(CURDIR)/tools/sanitizers/valgrind.supp \
+	$(if $(MESA_DRIVER),LD_PRELOAD=$(MESA_DRIVER)) build-memcheck/tests/skyvane_memcheck "$$(command -v valgrind)" $(CURDIR)/tools/sanitizers/valgrind.supp \
 	  $(CURDIR)/build-memcheck/memcheck.txt
 
 # libFuzzer targets, built with clang, ASan and UBSan. fuzz-smoke runs each briefly; fuzz runs each FUZZ_SECONDS.

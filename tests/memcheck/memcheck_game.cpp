@@ -40,6 +40,12 @@ void Step(const char* what)
     std::fflush(stdout);
 }
 
+void Step(const char* what, const GameRun& run)
+{
+    std::printf("memcheck: %s (%ld frames so far)\n", what, Frames(run));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,9 +60,9 @@ int main(int argc, char** argv)
 
     GameRun run;
     ProcessOptions options;
-    // Mesa's software rasteriser without LLVM: no JIT code for valgrind to translate, nothing of the
-    // driver's own generated code in the report.
-    options.environment = {"GALLIUM_DRIVER=softpipe", "DRAW_USE_LLVM=0", "LIBGL_ALWAYS_SOFTWARE=1"};
+    // llvmpipe on one thread: its generated code runs far faster under valgrind than softpipe's
+    // interpreter, and valgrind runs one thread at a time anyway.
+    options.environment = {"LIBGL_ALWAYS_SOFTWARE=1", "LP_NUM_THREADS=0"};
     const std::vector<std::string> launcher = {
         valgrind, "--tool=memcheck", "--error-exitcode=99", "--track-origins=yes",
         "--leak-check=full", "--show-leak-kinds=definite", "--errors-for-leak-kinds=definite",
@@ -75,27 +81,37 @@ int main(int argc, char** argv)
     // The script: the intro picture, Space into the game, a burst of fire, a test explosion, Escape.
     // Keys the game does not handle yet change nothing; the frames still run.
     if (played) {
-        played = RunFrames(run, 30);
-        Step("intro picture; Space");
+        played = RunFrames(run, 5);
+        Step("intro picture; Space", run);
         run.x.TapKey("space");
-        played = played && RunFrames(run, 60);
-        Step("firing");
+        played = played && RunFrames(run, 10);
+        Step("firing", run);
         run.x.KeyDown("space");
-        played = played && RunFrames(run, 120);
+        played = played && RunFrames(run, 30);
         run.x.KeyUp("space");
-        Step("test explosion (F)");
+        Step("test explosion (F)", run);
         run.x.TapKey("f");
-        played = played && RunFrames(run, 120);
-        Step("Escape");
+        played = played && RunFrames(run, 30);
+        Step("Escape", run);
         run.x.TapKey("Escape");
     }
-    // A game that keeps drawing a good while after Escape does not handle the key (yet).
+    // A game that keeps drawing a good while after Escape does not handle the key. Until the controls
+    // are built that is expected and the window is closed instead; with them it fails the run.
+#if __has_include("app/InputDispatcher.h")
+    const bool escapeQuits = true;
+#else
+    const bool escapeQuits = false;
+#endif
     const long escaped = Frames(run);
-    Process::WaitFor(kExitSeconds, [&] { return !run.game.Running() || Frames(run) >= escaped + 120; });
+    Process::WaitFor(kExitSeconds, [&] { return !run.game.Running() || Frames(run) >= escaped + 20; });
     int code = -1;
     bool ended = run.Wait(0, code);
+    if (!ended && escapeQuits) {
+        Step("Escape did not end the game", run);
+        played = false;
+    }
     if (!ended && window != 0 && run.game.Running()) {
-        Step("still running after Escape; closing the window");
+        Step("still running after Escape; closing the window", run);
         run.x.CloseWindow(window);
         ended = run.Wait(kExitSeconds, code);
     }
