@@ -11,6 +11,7 @@
 #include <SDL/SDL.h>
 
 #include "app/Log.h"
+#include "app/Screens.h"
 #include "debug/ChunkPrinter.h"
 #include "render/Backdrop.h"
 
@@ -29,6 +30,9 @@ const uint32_t kWindowFlags = SDL_HWSURFACE | SDL_OPENGL | SDL_ASYNCBLIT | SDL_R
 
 // The surface of the last successful SDL_SetVideoMode; nothing draws to it directly.
 SDL_Surface* screen = nullptr;
+
+// Seconds handed to every physics step; fixed by the first game frame (negative until then).
+double physicsTimeStep = -1.0;
 
 const char* const kSkyBoxFiles[6] = {
     "textures/sky_spaceft.tga", "textures/sky_spacebk.tga", "textures/sky_spacelf.tga",
@@ -53,7 +57,7 @@ bool AskFullScreen()
 
 AppState::AppState()
     : videoFlags(0), videoWidth(0), videoHeight(0), videoBpp(0), mouseDivisor(5.0f),
-      pictureShown(false), nowTicks(0), fps(0), freeCamera(false)
+      pictureShown(true), nowTicks(0), fps(0), player(nullptr), freeCamera(false)
 {
 }
 
@@ -141,6 +145,7 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         Log("InitializeApp: failed to init font class\n");
     else
         App.appFont.SetColor(1.0f, 1.0f, 1.0f);
+
     // Sound failures leave the game silent, never stopped.
     App.soundMgr.Init();
     if (App.soundMgr.LoadMusic("deathmarch.mp3"))
@@ -149,17 +154,25 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         Log("InitializeApp: failed to init physics!!\n");
         return false;
     }
+    if (!App.gameObjMgr.Init()) {
+        Log("InitializeApp: failed to init game obj mgr\n");
+        return false;
+    }
+    App.player = App.gameObjMgr.Player();
+    App.camera.SetTarget(App.player);   // the game starts in the cockpit
     Log("start loading models and textues");
     earth.LoadMesh("meshes/earth.3ds");   // without it the game goes on over empty space
-    App.textures.Load("death.tga");
-    App.textures.Load("victory.tga");
-    App.textures.Load("intro1.tga");
+    for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
+        App.textures.Load(picture);
     for (int face = 0; face < 6; ++face)
         LoadTexture(kSkyBoxFiles[face], skyBox[face]);
     App.textures.Load("sun.tga");
     App.textures.Load("whitesmoke.tga");
     App.textures.Load("fire.tga");
     App.textures.Load("hitmark.tga");
+
+    App.hud.Init();
+    App.hud.player = App.player;
     return true;
 }
 
@@ -214,6 +227,7 @@ void PollEvents(bool& quit)
             glViewport(0, 0, event.resize.w, event.resize.h);
             break;
         default:
+            App.input.HandleEvent(event);
             break;
         }
     }
@@ -238,12 +252,33 @@ void DrawFrame()
     glEnable(GL_BLEND);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 
-    DrawBackdrop();
+    DrawBackdrop();   // ends with the model-view matrix at identity
+    App.gameObjMgr.Draw();
+
+    // The first game frame fixes the step at everything since start-up (far over 1/60 s), so with
+    // the world's one fixed sub-step per call every frame advances it by exactly 1/60 s.
+    if (physicsTimeStep < 0)
+        physicsTimeStep = static_cast<double>(App.frameClock.getTimeMicroseconds()) * 0.000001;
+    App.physicsMgr.Step(physicsTimeStep);
+
+    App.hud.Draw();
+    glFlush();
 }
 
 void EndFrame()
 {
+    App.gameObjMgr.Update();
     App.camera.Apply();   // the projection the next frame is drawn with
+    if (GameEnded(App.nowTicks))
+        App.pictureShown = true;
+}
+
+bool GameEnded(uint32_t nowTicks)
+{
+    if (App.player && App.player->DeathTimePassed(nowTicks))
+        return true;
+    const Actor* satellite = App.gameObjMgr.Satellite();
+    return satellite && satellite->DeathTimePassed(nowTicks);
 }
 
 void QuitApp(int code)

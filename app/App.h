@@ -7,11 +7,15 @@
 #include <LinearMath/btQuickprof.h>
 
 #include "app/FrameTiming.h"
+#include "app/InputDispatcher.h"
 #include "game/GameObj.h"
 #include "render/Camera.h"
 #include "render/Font.h"
 #include "render/Texture.h"
 #include "physics/PhysicsMgr.h"
+#include "game/Actor.h"
+#include "game/GameObjMgr.h"
+#include "hud/Hud.h"
 #include "audio/SoundMgr.h"
 
 // The application object. Built before main runs and destroyed after exit() in the reverse order of
@@ -27,14 +31,19 @@ public:
     int32_t videoBpp;       // bits per pixel asked for; 0 takes the display's depth
     float mouseDivisor;     // mouse motion in pixels is divided by this before it steers
     CFont appFont;          // general text font, size 10, white; built by InitializeApp
+    Hud hud;                // the cockpit overlay; InitializeApp loads it and gives it the craft
 
-    bool pictureShown;      // a full-window picture replaces the game frame
+    bool pictureShown;      // a full-window picture replaces the game frame; true at start: the intro
     uint32_t nowTicks;      // SDL_GetTicks() at the top of this loop iteration, milliseconds
     int32_t fps;            // iterations counted in the last whole second
 
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
     PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
+    GameObjMgr gameObjMgr;  // owner of the game objects and the effect emitters; after physicsMgr, so
+                            // shots and bodies leave the world before it goes
     Camera camera;          // the view; InitializeApp sets it on the craft, EndFrame applies it
+    Actor* player;          // the craft (gameObjMgr.Player()), set by InitializeApp; not owned
+    InputDispatcher input;  // the controls; stateless
 
     bool freeCamera;        // false: the camera rides in the craft; true: it flies free
     TextureMgr textures;    // the game's textures by file name: pictures, sun, sprites, mesh materials
@@ -82,6 +91,10 @@ void DrawBackdrop();
 
 // After the frame: objects update, the camera sets next frame's projection, and the end check.
 void EndFrame();
+
+// The end check: the craft, or else the satellite, is dead and `nowTicks` (ms) is past its
+// deathTime. Both need App's objects made (a missing one counts as alive).
+bool GameEnded(uint32_t nowTicks);
 
 // Closes the log, shuts SDL down and exits with `code` (0 for an ordinary end, 1 for a failure).
 // Never returns; the global objects are destroyed by exit().

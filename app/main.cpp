@@ -4,6 +4,7 @@
 #include "app/App.h"
 #include "app/FrameTiming.h"
 #include "app/Log.h"
+#include "app/Screens.h"
 #include "render/Font.h"
 
 // The frame counter's font: size 12, black, built right after start-up; the game goes on without it.
@@ -24,10 +25,15 @@ int main(int argc, char** argv)
     while (!quit) {
         App.nowTicks = SDL_GetTicks();   // the frame's time stamp
         PollEvents(quit);                // window close and resize here, the rest to the input
+        App.input.PollKeys();            // the held keys: fire, turns, strafe, thrust, brake
 
-        DrawFrame();                     // backdrop, objects, physics sub-step, HUD
-        PrintText(fpsFont, 0, 0, "%d", App.fps);   // the frame counter, lower-left corner
-        EndFrame();                      // updates, next frame's camera, end check
+        if (App.pictureShown) {
+            DrawPictureScreen();         // intro, victory or death; the world stays frozen
+        } else {
+            DrawFrame();                 // backdrop, objects, physics sub-step, HUD
+            PrintText(fpsFont, 0, 0, "%d", App.fps);   // the frame counter, lower-left corner
+            EndFrame();                  // updates, next frame's camera, end check
+        }
 
         SDL_GL_SwapBuffers();
         frameCounter.Count(App.nowTicks, App.fps);

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
 #include "app/App.h"
@@ -122,6 +123,43 @@ void BM_EarthFirstDraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EarthFirstDraw)->Unit(benchmark::kMicrosecond);
+
+// The generated data set's Earth (with its haze), drawn from its lists, when the build made it.
+void BM_GeneratedEarthDraw(benchmark::State& state)
+{
+    if (!TheScene().ready) {
+        state.SkipWithError("no GL context or scene data");
+        return;
+    }
+    static GameObj generated;
+    static bool loaded = false;
+    if (!loaded) {
+        const std::filesystem::path previous = std::filesystem::current_path();
+        std::error_code error;
+        std::filesystem::current_path(SKYVANE_RUN_DIR, error);
+        loaded = !error && generated.LoadMesh("meshes/earth.3ds");
+        std::filesystem::current_path(previous);
+    }
+    if (!loaded) {
+        state.SkipWithError("the data set has not been generated in this build");
+        return;
+    }
+    int faces = 0;
+    for (Lib3dsMesh* mesh = generated.meshFile->meshes; mesh; mesh = mesh->next)
+        faces += static_cast<int>(mesh->faces);
+    state.counters["faces"] = faces;
+    App.camera = Camera();
+    App.camera.Apply();
+    App.camera.Apply();
+    FrameState();
+    generated.SetDrawOffset(btVector3(0, -1000, 0));
+    generated.Draw();   // builds the lists
+    for (auto _ : state) {
+        generated.Draw();
+        glFinish();
+    }
+}
+BENCHMARK(BM_GeneratedEarthDraw)->Unit(benchmark::kMillisecond);
 
 // The check every mesh passes before lib3ds reads it, on the Earth's bytes.
 void BM_MeshCheck(benchmark::State& state)

@@ -48,6 +48,19 @@ void CheckTerminated(const char* field, std::size_t size)
         std::abort();
 }
 
+// The readers alone: a closed turret block is checked and dropped here instead of becoming a
+// turret, which would load whatever mesh the input names.
+class ReadersOnly : public GameObjMgr {
+protected:
+    bool MakeTurret(const TurretDesc& desc) override
+    {
+        for (const std::string* name : {&desc.meshPath, &desc.mainBodyName, &desc.secBodyName})
+            if (name->size() > kDefTokenMax)
+                std::abort();
+        return true;
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -67,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (ftruncate(memoryFile, 0) != 0 || pwrite(memoryFile, data, size, 0) != static_cast<ssize_t>(size))
         std::abort();
-    GameObjMgr mgr;
+    ReadersOnly mgr;
     mgr.ReadActors(memoryPath.c_str());
     mgr.ReadProjectiles(memoryPath.c_str());
     mgr.ReadTurrets(memoryPath.c_str());

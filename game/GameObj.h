@@ -63,7 +63,8 @@ public:
     // Loads the 3DS file at `path` into `meshFile` after checking its chunks, and registers the
     // textures its materials name in App.textures. False (after one log line naming the file) when
     // a mesh is already loaded, or the file cannot be read or is malformed; the object then keeps
-    // what it had. The object owns the file until it is destroyed.
+    // what it had. The object owns the file until it is destroyed. GL context current (the
+    // material maps become textures).
     bool LoadMesh(const char* path);
     // Draws key-frame `node` (descendants first unless `withoutChildren`), compiling its display
     // list on its first draw. The node must belong to `meshFile`. GL context current.

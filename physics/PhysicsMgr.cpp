@@ -7,8 +7,11 @@
 #include <GL/gl.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "app/App.h"
 #include "app/Log.h"
+#include "game/Emitter.h"
 #include "game/GameObj.h"
+#include "game/GameObjMgr.h"
 #include "physics/CollisionRecord.h"
 
 namespace {
@@ -20,6 +23,9 @@ const int32_t kCategoryCraft = 1;
 const int32_t kCategoryEnemy = 2;
 const int32_t kCategoryProjectile = 4;
 
+// A target struck with fewer hit points than this smokes as well as throwing sparks.
+const int32_t kSmokeBelowHitPoints = 50;
+
 // Every live manager, newest first; plain pointers so that no static destructor runs before the
 // App's manager is gone.
 PhysicsMgr* firstLive = nullptr;
@@ -27,7 +33,7 @@ PhysicsMgr* firstLive = nullptr;
 } // namespace
 
 PhysicsMgr::PhysicsMgr()
-    : showContacts(false), walking(false), handler(HandleContact), nextLive(firstLive)
+    : showContacts(false), walking(false), handler(HandleContact), nextEntry(0), nextLive(firstLive)
 {
     firstLive = this;
 }
@@ -92,6 +98,8 @@ void PhysicsMgr::AddObject(GameObj* obj)
             Log("PhysicsMgr: body %d has no collision record, not added\n", i);
             continue;
         }
+        // The entry number orders the pairs of the walk (see WalkContacts).
+        body->setUserIndex2(static_cast<int>(nextEntry++));
         world->addRigidBody(body);
     }
 }
@@ -142,6 +150,14 @@ void PhysicsMgr::RemoveBody(btRigidBody* body)
         leftWorld.push_back(body);
 }
 
+bool PhysicsMgr::EnteredBefore(const btCollisionObject* a, const btCollisionObject* b)
+{
+    // Entry numbers wrap after 2^32 additions; the difference stays right for bodies fewer than
+    // 2^31 additions apart.
+    const uint32_t diff = static_cast<uint32_t>(a->getUserIndex2()) - static_cast<uint32_t>(b->getUserIndex2());
+    return static_cast<int32_t>(diff) < 0;
+}
+
 bool PhysicsMgr::LeftDuringWalk(const btCollisionObject* body) const
 {
     return std::find(leftWorld.begin(), leftWorld.end(), body) != leftWorld.end();
@@ -160,11 +176,20 @@ void PhysicsMgr::WalkContacts()
         if (!b0 || !b1)
             continue;
         m->refreshContactPoints(b0->getWorldTransform(), b1->getWorldTransform());
+        // The body that entered the world first is handed over first, as the broadphase's slot
+        // order does until a slot is reused: a body that leaves (a dead turret) frees a low slot
+        // that the next shot takes, and that shot would otherwise come first against everything
+        // added after the turret and never hit it.
+        const bool swap = EnteredBefore(b1, b0);
         const int points = m->getNumContacts();
         for (int j = 0; j < points; ++j) {
             btManifoldPoint& pt = m->getContactPoint(j);
-            pending.push_back(PendingContact{b0, b1, &pt, pt.getPositionWorldOnA(), pt.getPositionWorldOnB(),
-                                             pt.m_normalWorldOnB});
+            if (swap)
+                pending.push_back(PendingContact{b1, b0, &pt, pt.getPositionWorldOnB(), pt.getPositionWorldOnA(),
+                                                 -pt.m_normalWorldOnB});
+            else
+                pending.push_back(PendingContact{b0, b1, &pt, pt.getPositionWorldOnA(), pt.getPositionWorldOnB(),
+                                                 pt.m_normalWorldOnB});
         }
     }
 
@@ -222,6 +247,13 @@ void RemoveStruckProjectile(CollisionRecord* projectile)
     GameObj* shot = projectile->object;
     if (!shot)
         return;
+    // A shot of an emitter goes through it: its body leaves the world, the particle and the
+    // projectile are destroyed and a limited gun's count drops, so the gun keeps firing.
+    Particle* particle = shot->ownerParticle;
+    if (particle && particle->emitter) {
+        particle->emitter->RemoveParticle(particle);
+        return;
+    }
     const int count = shot->BodyCount();
     for (int i = 0; i < count; ++i) {
         if (btRigidBody* body = shot->BodyForNode(i))
@@ -238,6 +270,15 @@ void HandleContact(CollisionRecord* first, CollisionRecord* second)
     // The second record may be gone after this; the first one outlives it.
     if (shot)
         RemoveStruckProjectile(second);
-    if (struck && first->object)
-        first->object->Hit();
+    if (struck && first->object) {
+        // Sparks (and smoke on a badly damaged target) from the struck surface, along the normal
+        // toward where the shot was; the first record outlives the shot.
+        GameObj* target = first->object;
+        const btVector3 point = first->contactPoint;
+        btVector3 dir = first->contactNormal;
+        App.gameObjMgr.SpawnSparks(point, dir);
+        if (target->hitPoints < kSmokeBelowHitPoints)
+            App.gameObjMgr.SpawnSmoke(point, dir, target);
+        target->Hit();
+    }
 }

@@ -3,6 +3,7 @@
 // emitters and dying objects add and remove bodies through it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,8 @@ private:
 
     void RemoveBody(btRigidBody* body);
     void WalkContacts();
+    // True when `a` entered the world before `b` (their entry numbers, kept in the user index 2).
+    static bool EnteredBefore(const btCollisionObject* a, const btCollisionObject* b);
     bool LeftDuringWalk(const btCollisionObject* body) const;
     static void DrawContactMarkers(const btVector3& onFirst, const btVector3& onSecond);
 
@@ -104,18 +107,23 @@ private:
     std::vector<const btCollisionObject*> leftWorld;
     bool walking;
     ContactHandler handler;
+    // Number given to the next body that enters the world; wraps.
+    uint32_t nextEntry;
 
     // Live managers, so that ForgetBody finds the world of a body being deleted.
     PhysicsMgr* nextLive;
 };
 
 // The contact handler, called by the walk for each contact point with the records of its first and
-// second body in the library's order; their scratch fields describe the point. A projectile second
-// is removed (RemoveStruckProjectile); a projectile second against the craft or an enemy costs the
-// first object one hit point (which may kill it). Every other pair has no effect here.
+// second body, the one that entered the world earlier first; their scratch fields describe the point. A projectile second
+// is removed (RemoveStruckProjectile); a projectile second against the craft or an enemy throws
+// sparks from the first body's contact point along its normal (smoke too below 50 hit points, tied
+// to the struck object) and costs the first object one hit point (which may kill it). Every other
+// pair has no effect here. Spawns into App.gameObjMgr's effect list.
 void HandleContact(CollisionRecord* first, CollisionRecord* second);
 
 // Takes a projectile that struck something out of play; `projectile` is the record of its body,
-// valid for this call only. Until the emitter routes this through RemoveParticle it takes the
-// projectile's body out of the world, so the projectile is not reported again.
+// valid for this call only (it is destroyed with the shot). A shot of an emitter goes through
+// Emitter::RemoveParticle, which destroys it; any other projectile only leaves the world, so it is
+// not reported again.
 void RemoveStruckProjectile(CollisionRecord* projectile);

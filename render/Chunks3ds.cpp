@@ -225,6 +225,12 @@ public:
     bool Visit(const Chunk3ds& chunk, ChunkData data, Chunk3dsError& error) override
     {
         switch (chunk.id) {
+        case 0x0000:
+            // lib3ds takes a chunk id of 0 for the end of its parent and reads nothing after it,
+            // so what this walk checks next is not what lib3ds would build (a node cut off before
+            // its header becomes its own parent, and lib3ds recurses without end inserting it).
+            return Fail(error, chunk.offset, "chunk 0x0000 inside chunk 0x%04X ends lib3ds's reading early",
+                        chunk.parentId);
         case chunk3ds::kNamedObject:
             return chunk.parentId != chunk3ds::kEditor || CheckName(data, chunk, 64, error);
         case chunk3ds::kTriObject:

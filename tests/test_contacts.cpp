@@ -151,6 +151,42 @@ TEST_F(Contacts, ManyShotsStrikingOneObjectInOneStepCostOneHitPointEach)
     EXPECT_EQ(recorder->seen.size(), 16u);
 }
 
+// A body that leaves frees its broadphase slot, and the next shot takes it: lower than the slots
+// of the objects added after the one that left. The walk still hands the shot over second.
+TEST_F(Contacts, AShotInTheSlotOfADeadTurretStillStrikesTheTurretsAddedAfterIt)
+{
+    BoxObject satellite(2, &physics);
+    satellite.AddBox(0, btVector3(0, 0, 0), kHalf5);
+    BoxObject deadTurret(2, &physics, true);
+    deadTurret.AddBox(0, btVector3(100, 0, 0), kHalf5);
+    BoxObject turret(2, &physics, true);
+    turret.AddBox(0, btVector3(200, 0, 0), kHalf5);
+    physics.AddObject(&satellite);
+    physics.AddObject(&deadTurret);
+    physics.AddObject(&turret);
+    physics.RemoveObject(&deadTurret);
+
+    for (int round = 1; round <= 3; ++round) {
+        Shot* shot = ShotOnTop(btVector3(200, 0, 0), 0, 0);
+        const size_t before = recorder->seen.size();
+        physics.Step(kSubStep);
+        ASSERT_EQ(recorder->seen.size(), before + 1) << round;
+        EXPECT_EQ(recorder->seen.back().second, shot) << round;
+        EXPECT_EQ(recorder->seen.back().first, &turret) << round;
+        EXPECT_EQ(recorder->seen.back().firstCategory, 2) << round;
+        EXPECT_NEAR(recorder->seen.back().firstNormal.y(), 1.0, 1e-3) << round;   // toward the shot
+        EXPECT_NEAR(recorder->seen.back().firstPoint.y(), 5.0, 0.05) << round;
+        EXPECT_FALSE(recorder->Alive(shot)) << round;
+        EXPECT_EQ(turret.HitPoints(), 100 - round);
+    }
+    // Two shots touching: the later one is still the one that goes.
+    Shot* early = ShotOnTop(btVector3(500, -5, 0), 0, 0);
+    Shot* late = Fire(physics, recorder->Keep(std::make_unique<Shot>(btVector3(500, 0.15f, 0))));
+    physics.Step(kSubStep);
+    EXPECT_TRUE(recorder->Alive(early));
+    EXPECT_FALSE(recorder->Alive(late));
+}
+
 TEST_F(Contacts, TwoPointsOfOneShotInOneStepCostOneHitPoint)
 {
     // The same shot lying flat on the face, once as a plain body to count its points.

@@ -156,7 +156,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(GeneratedDataDir().empty()) << "the build generates the data into " << SKYVANE_RUN_DIR;
-        ASSERT_TRUE(EnsureGlContext());   // a loaded mesh uploads its materials' textures
+        ASSERT_TRUE(EnsureGlContext());   // loading a mesh uploads the textures its materials name
         for (const char* folder : kDataFolders)
             ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder))) << folder;
         oldDir = fs::current_path();
@@ -492,7 +492,7 @@ TEST_F(GeneratedData, NoShotCanStepThroughAHull)
 }
 
 // Shots must start outside the hull that fires them, or the gun hits its own object: the craft's
-// muzzle lies ahead of its nose, and a turret's muzzle (35 above the base, 40 along the barrel)
+// muzzle lies clear of its hull, and a turret's muzzle (35 above the base, 40 along the barrel)
 // stays clear of the gun body (35 ahead of the base) and of the base, whichever way it aims
 // inside its cone.
 TEST_F(GeneratedData, ShotsStartClearOfTheObjectThatFires)
@@ -501,7 +501,17 @@ TEST_F(GeneratedData, ShotsStartClearOfTheObjectThatFires)
     ASSERT_TRUE(craft.LoadMesh(mgr.GetActorDesc(0).meshPath));
     const Lib3dsMesh* hull = lib3ds_file_mesh_by_name(craft.meshFile.get(), mgr.GetActorDesc(0).mainBodyName);
     ASSERT_NE(hull, nullptr);
-    EXPECT_GT(mgr.GetActorDesc(0).gunPosition.z() - Reach(hull, btVector3(0, 0, 1)), 5.0);
+    // The craft's muzzle lies 5 units or more outside its hull, which is convex: some direction
+    // among many evenly spread ones separates the two.
+    const btVector3 muzzle = mgr.GetActorDesc(0).gunPosition;
+    double clearance = -1e30;
+    const int samples = 4000;
+    for (int i = 0; i < samples; ++i) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / samples, r = std::sqrt(1.0 - y * y), phi = i * 2.399963229728653;
+        const btVector3 d(btScalar(r * std::cos(phi)), btScalar(y), btScalar(r * std::sin(phi)));
+        clearance = std::max(clearance, double(muzzle.dot(d)) - Reach(hull, d));
+    }
+    EXPECT_GT(clearance, 5.0) << "the craft's gun fires from inside its hull";
 
     const TurretDesc& t = mgr.turrets.front();
     GameObj turret;

@@ -470,6 +470,13 @@ TEST_F(MeshTest, BrokenFilesAreRefusedWithTheirOffset)
         table.push_back({"zero-length chunk", b, "shorter than its header", points});
     }
     {
+        std::string b = good;   // lib3ds stops reading the node at a chunk of id 0, before its header
+        const long nodeId = FindChunk3ds(good, chunk3ds::kNodeId);
+        ASSERT_GT(nodeId, 0);
+        PutWord(b, nodeId, 0);
+        table.push_back({"end marker inside a node", b, "chunk 0x0000 inside chunk 0xB002", nodeId});
+    }
+    {
         std::string b = good;   // the material's name loses its terminator
         const long name = FindChunk3ds(good, chunk3ds::kMaterialName);
         ASSERT_GT(name, 0);

@@ -362,9 +362,15 @@ TEST_F(Sound, TheGameStartUpPlaysTheMusicInALoop)
 // cleanly after SDL has shut down.
 TEST(SoundInGame, TheGameLoadsItsMusicAndExitsCleanly)
 {
-    GameRun run(false);
+    GameRun run;
     std::filesystem::create_directories(run.dir.File("music"));
+    std::filesystem::create_directories(run.dir.File("sounds"));
     ASSERT_TRUE(WriteMp3(run.dir.File("music/deathmarch.mp3"), 0.3));
+    for (const char* effect : {"muffed_mgun.wav", "kaboom.wav", "jetexplo.wav", "bigboom.wav"}) {
+        if (!std::filesystem::exists(run.dir.File(std::string("sounds/") + effect))) {
+            ASSERT_TRUE(WriteWav(run.dir.File(std::string("sounds/") + effect), 0.1));
+        }
+    }
     ASSERT_TRUE(run.Start());
     const XWindowId window = run.WaitForWindow();
     ASSERT_NE(window, 0u) << run.game.Output();

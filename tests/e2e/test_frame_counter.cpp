@@ -1,6 +1,7 @@
 // The real binary draws its frame counter: black digits in the window's lower-left corner.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/Game.h"
@@ -26,9 +27,9 @@ bool GrabRunningGame(bool withFont, Image& image, std::string& log)
     const XWindowId window = run.WaitForWindow();
     if (window == 0)
         return false;
-    SleepSeconds(0.5);
-    run.x.TapKey("space");   // leaves the intro picture where there is one
-    SleepSeconds(2.0);
+    if (!run.LeaveIntro(90))
+        return false;
+    SleepSeconds(1.1);       // past the first whole second of the count
     const bool grabbed = run.x.Grab(window, image);
     run.x.CloseWindow(window);
     int code = -1;
@@ -40,6 +41,12 @@ bool GrabRunningGame(bool withFont, Image& image, std::string& log)
 bool Dark(const unsigned char* p)
 {
     return p[0] < 48 && p[1] < 48 && p[2] < 48;
+}
+
+// One of the backdrop's white point stars, which every run scatters anew.
+bool PointStar(const unsigned char* p)
+{
+    return std::abs(p[0] - p[1]) <= 4 && std::abs(p[1] - p[2]) <= 4;
 }
 
 TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
@@ -54,12 +61,12 @@ TEST(FrameCounter, DigitsAppearAtTheLowerLeftInBlack)
     ASSERT_EQ(without.height, with.height);
     EXPECT_NE(logWithout.find("FT_New_Face failed"), std::string::npos);
 
-    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none further
-    // along the bottom rows. Higher up the turrets turn and fire at their own pace in each run.
+    // Dark pixels the font adds: inside a box of a few 12-point digits at the corner, none beside it
+    // along the bottom. Higher up the two runs differ anyway: their shots and stars are random.
     int inCorner = 0, elsewhere = 0;
-    for (int y = with.height - 14; y < with.height; ++y) {
+    for (int y = with.height - 40; y < with.height; ++y) {
         for (int x = 0; x < with.width; ++x) {
-            if (!Dark(with.At(x, y)) || Dark(without.At(x, y)))
+            if (!Dark(with.At(x, y)) || Dark(without.At(x, y)) || PointStar(without.At(x, y)))
                 continue;
             const bool corner = x < 40 && y >= with.height - 14;
             (corner ? inCorner : elsewhere) += 1;

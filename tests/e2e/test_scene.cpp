@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/Game.h"
 #include "tests/support/SceneData.h"
+#include "tests/support/TgaFile.h"
 
 namespace {
 
@@ -31,9 +33,8 @@ bool Play(GameRun& run, Image& image, const std::function<void(GameRun&, XWindow
     const XWindowId window = run.WaitForWindow();
     if (window == 0)
         return false;
-    SleepSeconds(0.5);
-    run.x.TapKey("space");
-    SleepSeconds(0.5);
+    if (!run.LeaveIntro())
+        return false;
     if (act)
         act(run, window);
     SleepSeconds(1.5);
@@ -94,11 +95,52 @@ int Horizon(const Image& image, int x)
     return image.height;
 }
 
+// Takes the cockpit overlay out of a run folder: no font for its read-outs, and crosshair and
+// marker sprites that are wholly transparent (the frame's alpha test drops them).
+bool WithoutHud(GameRun& run)
+{
+    std::error_code ignored;
+    std::filesystem::remove(run.dir.File("fonts/VeraMono.ttf"), ignored);
+    std::filesystem::create_directories(run.dir.File("textures"), ignored);
+    TgaImage clear;
+    clear.width = clear.height = 8;
+    clear.depth = 32;
+    clear.pixels.assign(8 * 8 * 4, 0);
+    return WriteTga(run.dir.File("textures/crosshair.tga"), clear, false) &&
+           WriteTga(run.dir.File("textures/marker.tga"), clear, false);
+}
+
+// Leaves the backdrop alone in the cockpit's view: no HUD (its green read-outs would pass for the
+// Earth, its crosshair for a bright horizon), a shot's slug for the satellite ahead, its turrets out
+// of sight.
+bool ClearTheView(GameRun& run)
+{
+    if (!WithoutHud(run))
+        return false;
+    std::string actors = ReadFile(run.dir.File("actors/actors.txt"));
+    for (const auto& swap : {std::make_pair("MESH meshes/satellite.3ds", "MESH meshes/bullet.3ds"),
+                             std::make_pair("MAIN_BODY SatCore", "MAIN_BODY Slug")}) {
+        const size_t at = actors.find(swap.first);
+        if (at != std::string::npos)
+            actors.replace(at, std::string(swap.first).size(), swap.second);
+    }
+    // The turrets far below the view (the game needs its turret file to start).
+    std::istringstream turrets(ReadFile(run.dir.File("actors/turrent.txt")));
+    std::string moved;
+    for (std::string line; std::getline(turrets, line);) {
+        const size_t key = line.find_first_not_of(" \t");
+        moved += (key != std::string::npos && line.compare(key, 8, "POSITION") == 0) ? "  POSITION 0 -6000 0" : line;
+        moved += "\n";
+    }
+    return WriteFile(run.dir.File("actors/actors.txt"), actors) && WriteFile(run.dir.File("actors/turrent.txt"), moved);
+}
+
 TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
 {
     GameRun run;   // the generated data, where it exists, for everything but the backdrop
     const SceneColours colours;
     ASSERT_TRUE(WriteSceneData(run.dir.Path(), colours));
+    ASSERT_TRUE(ClearTheView(run));
     Image image;
     ASSERT_TRUE(Play(run, image)) << run.Log();
     ASSERT_TRUE(image.SavePng(ShotPath("scene_backdrop.png")));
@@ -130,6 +172,7 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
         !std::filesystem::exists(GeneratedDataDir() + "/meshes/earth.3ds"))
         GTEST_SKIP() << "the data set has not been generated in this build";
     GameRun run;
+    ASSERT_TRUE(ClearTheView(run));
     Image image;
     ASSERT_TRUE(Play(run, image)) << run.Log();
     ASSERT_TRUE(image.SavePng(ShotPath("scene_generated.png")));
@@ -137,26 +180,40 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
     EXPECT_EQ(log.find("LoadMesh: meshes/earth.3ds"), std::string::npos) << log;
     EXPECT_EQ(log.find("[textures/sky_space"), std::string::npos) << log;   // no face refused
 
-    // The top shows the sky box (not the grey clear colour); the bottom rows differ from the top
-    // ones where the Earth crosses them.
-    // The clear colour, 0.5 grey, where nothing was drawn.
-    auto cleared = [](const unsigned char* p) {
-        return (p[0] == 127 || p[0] == 128) && p[1] == p[0] && p[2] == p[0];
-    };
-    long bare = 0, differing = 0, pixels = 0;
+    // The sky box covers everything (no 0.5 grey of the clear colour shows through).
+    long bare = 0, pixels = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; x += 4) {
+            const unsigned char* p = image.At(x, y);
             ++pixels;
-            bare += cleared(image.At(x, y));
-            if (y >= image.height * 9 / 10) {
-                const unsigned char* a = image.At(x, y);
-                const unsigned char* b = image.At(x, image.height - 1 - y);
-                differing += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 30;
-            }
+            bare += (p[0] == 127 || p[0] == 128) && p[1] == p[0] && p[2] == p[0];
         }
     }
     EXPECT_LT(bare, pixels / 100);
-    EXPECT_GT(differing, pixels / 10 / 2);
+
+    // The lit Earth below, dark space above: going up a column from the bottom row, the horizon
+    // is the first row above which space begins (ten of the next twelve rows nearly black, so a
+    // star on the edge does not hide it). The frame counter's corner is left out. The horizon
+    // crosses the lower part of the view and bulges in the middle.
+    auto horizon = [&](int x) {
+        auto black = [&](int y) {
+            const unsigned char* p = image.At(x, y);
+            return p[0] + p[1] + p[2] < 90;
+        };
+        for (int y = image.height - 1; y >= 12; --y) {
+            int dark = 0;
+            for (int k = 1; k <= 12; ++k)
+                dark += black(y - k);
+            if (dark >= 10 && !black(y))
+                return y;
+        }
+        return 0;
+    };
+    const int middle = horizon(image.width / 2);
+    const int left = horizon(60), right = horizon(image.width - 60);
+    EXPECT_GT(middle, image.height / 2);
+    EXPECT_LT(middle, image.height - 20);
+    EXPECT_GT((left + right) / 2, middle + 5);
 }
 
 // The sun's disc in a picture: how many pixels show it and where their centre is.

@@ -110,10 +110,11 @@ TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
     EXPECT_EQ(run.x.WaitForWindow("Skyvane", 0.5), 0u);
 }
 
-// Without data the frame is nearly empty, so the loop's own pacing is what shows.
+// On the intro picture the frame is one textured square, so the loop's own pacing is what shows.
+// (Without data the game has no objects to make and ends at once.)
 TEST(Startup, LoopIsPacedAndSleeps)
 {
-    GameRun run(false);
+    GameRun run;
     ASSERT_TRUE(run.Start());
     ASSERT_NE(run.WaitForWindow(), 0u);
     long first = 0;
@@ -160,17 +161,17 @@ TEST(Startup, ResizeKeepsRunning)
     ASSERT_TRUE(run.Start());
     XWindowId window = run.WaitForWindow();
     ASSERT_NE(window, 0u);
+    ASSERT_TRUE(run.WaitForSwaps(1)) << "the loop never started";
     run.x.ResizeWindow(window, 800, 600);
     int width = 0, height = 0;
     EXPECT_TRUE(Process::WaitFor(10, [&] {
         return run.x.WindowSize(window, width, height) && width == 800 && height == 600;
     }));
-    long before = 0, after = 0;
+    long before = 0;
     double seconds = 0;
-    run.Swaps(before, seconds);
+    ASSERT_TRUE(run.Swaps(before, seconds));
     // A loaded machine may draw slowly; what matters is that the loop goes on.
-    EXPECT_TRUE(Process::WaitFor(10, [&] { return run.Swaps(after, seconds) && after > before + 20; }))
-        << "the loop stopped after the resize: " << before << " then " << after;
+    EXPECT_TRUE(run.WaitForSwaps(before + 20, 20)) << "the loop stopped after the resize";
     EXPECT_TRUE(run.game.Running());
     run.x.CloseWindow(window);
     int code = -1;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/support/GameData.h"
+
 std::string GeneratedDataDir()
 {
     std::string run = SKYVANE_RUN_DIR;
@@ -19,6 +21,9 @@ GameRun::GameRun(bool withData)
         for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
             if (std::filesystem::exists(GeneratedDataDir() + "/" + folder))
                 CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder));
+    } else if (withData) {
+        // The game cannot start without its objects: box stand-ins until the data is generated.
+        WriteTestGameData(dir.Path());
     }
 }
 
@@ -57,4 +62,21 @@ bool GameRun::Swaps(long& count, double& seconds) const
         return false;
     seconds = last - first;
     return true;
+}
+
+bool GameRun::WaitForSwaps(long count, double seconds) const
+{
+    long now = 0;
+    double ignored = 0;
+    return Process::WaitFor(seconds, [&] { return Swaps(now, ignored) && now >= count; });
+}
+
+bool GameRun::LeaveIntro(long frames)
+{
+    long now = 0;
+    double ignored = 0;
+    if (!WaitForSwaps(5) || !Swaps(now, ignored))
+        return false;
+    x.TapKey("space");
+    return WaitForSwaps(now + frames);
 }

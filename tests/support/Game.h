@@ -13,7 +13,8 @@
 // records every loop iteration in swaps.txt of the run folder.
 class GameRun {
 public:
-    // `withData` false leaves the run folder empty (the game then goes on without its data).
+    // `withData` false leaves the run folder empty (the game then stops: it has no objects to make).
+    // Without a generated data set the folder gets the box stand-ins of WriteTestGameData.
     explicit GameRun(bool withData = true);
 
     // Starts the game with `answer` on standard input (the full-screen question). A `launcher`
@@ -26,6 +27,11 @@ public:
 
     // The swap counter: iterations so far and the seconds between the first and the last.
     bool Swaps(long& count, double& seconds) const;
+    // Waits until the loop has run `count` iterations in all; false after `seconds`.
+    bool WaitForSwaps(long count, double seconds = 60) const;
+    // As a player does: waits for the loop to show its first picture frames, presses Space and
+    // waits for `frames` more iterations. Counted in iterations, so a loaded machine is waited for.
+    bool LeaveIntro(long frames = 30);
 
     TempDir dir;       // the run folder (working directory of the game)
     XServer x;

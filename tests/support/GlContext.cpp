@@ -4,6 +4,7 @@
 #include <SDL/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/support/XServer.h"
 
@@ -15,9 +16,11 @@ bool EnsureGlContext(int width, int height)
     if (!EnsureDisplay())
         return false;
     // A shared server busy with many test processes at once may refuse a connection for a moment.
+    // SDL would then fall back to a text-mode driver without OpenGL, so it is held to X.
+    setenv("SDL_VIDEODRIVER", "x11", 0);
     int tries = 0;
     while (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        if (++tries == 40) {
+        if (++tries == 100) {
             std::fprintf(stderr, "EnsureGlContext: SDL_Init: %s\n", SDL_GetError());
             return false;
         }

@@ -139,6 +139,10 @@ bool XServer::Start(int width, int height)
         kill(pid, SIGKILL);
         return false;
     }
+    // No auto-repeat: a key the test holds down stays one press. Under load SDL may fail to pair
+    // a repeat's release with its press and report the key pressed again.
+    XAutoRepeatOff(connection);
+    XSync(connection, False);
     serverPid = pid;
     return true;
 }

@@ -78,7 +78,7 @@ bool WriteDefinitionFiles(const std::string& root)
         "            world origin instead of with the craft.\n"
         "TEXTURE     a TGA the actor loads for itself (the meshes' materials name their own textures).\n"
         "MAIN_BODY   the mesh node that carries the actor; its bounding box sets how hard it is to turn.\n"
-        "HP          hits the actor takes before it explodes: 200 for the craft, 300 for the satellite\n"
+        "HP          hits the actor takes before it explodes: " + std::to_string(kCraftHitPoints) + " for the craft, 300 for the satellite\n"
         "            (about 35 seconds of steady fire at the gun's 8.6 shots a second).\n"
         "PRIME_AMMO, SEC_AMMO  kept with the actor; the guns never run dry.\n"
         "MAX_ACCELER forward thrust: each frame of thrust adds 0.065 x this to the speed\n"

@@ -11,9 +11,14 @@ namespace design {
 constexpr const char* kCraftNode = "Fighter";
 constexpr float kCraftMass = 16.0f;
 constexpr float kCraftMaxAcceleration = 12.0f;
-constexpr int kCraftHitPoints = 200;
-// The muzzle, 13 units ahead of the nose tip and below the cockpit camera (0, 0.7, 14).
-constexpr Vec3 kCraftGun{0.0f, -6.0f, 118.0f};
+// Four turrets see the start: an idle craft there takes about 26 hits a second and lasts 23 s,
+// less than the 35 s of steady fire the satellite needs. The turrets lead by one second, but their
+// shots need two to cross 2000 units, so a craft that keeps moving is mostly missed and wins.
+constexpr int kCraftHitPoints = 600;
+// The muzzle: 15 units ahead of the wing-tip cannon on the +x wing, about 10 clear of the hull. Off the cockpit's line of sight,
+// so the tracers stream in from the side of the view towards the aim point instead of hiding
+// end-on behind it; at 2000 units the shots land 72 units beside the aim, inside the core.
+constexpr Vec3 kCraftGun{72.0f, -3.0f, 40.0f};
 
 // The satellite: kinematic bodies, one per node, all built at the origin.
 constexpr const char* kSatelliteMainNode = "SatCore";

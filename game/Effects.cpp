@@ -1,0 +1,218 @@
+// The effect emitter list of GameObjMgr and its presets (sparks, smoke, explosions), with the
+// explosion's custom routines ScatterDirection, AdditiveBillboard and AdditiveStreak.
+// Used by the contact handler, dying actors and turrets, the debug key and GameObjMgr::Draw.
+#include "game/Effects.h"
+
+#include <cmath>
+
+#include <GL/gl.h>
+
+#include "app/App.h"
+#include "game/Emitter.h"
+#include "game/GameObjMgr.h"
+#include "render/Backdrop.h"
+
+namespace {
+
+void SetColor(Emitter* e, float r, float g, float b, float a)
+{
+    e->color[0] = r;
+    e->color[1] = g;
+    e->color[2] = b;
+    e->color[3] = a;
+}
+
+// One of the explosion's two emitters with the settings they share; n is the explosion's size.
+void SetExplosionCommon(Emitter* e, const btVector3& point, int n, GLuint fireTexture)
+{
+    e->textureId = fireTexture;
+    e->direction = btVector3(0, 1, 0);
+    e->directionSpread = 60.0f;
+    e->origin = point;
+    e->flags = kEmitCustom;
+    e->fade = 2.0f;
+    e->growth = 1.01f;
+    e->maxParticles = 100.0f;
+    e->interval = 100000.0f;
+    // Integer products first, as the sizes are whole numbers of frames and units.
+    e->lifeBase = static_cast<float>(50 * n);
+    e->lifeSpread = static_cast<float>(10 * n);
+    e->lifetime = 50 * n;
+    e->spawnCallback = ScatterDirection;
+}
+
+} // namespace
+
+void ScatterDirection(Particle* p, Emitter* /*e*/)
+{
+    const double theta = Random01() * 360.0;    // used as radians, so it wraps many times
+    const double phi = std::sqrt(Random01() * 3.141592);
+    btVector3 d(static_cast<btScalar>(std::cos(phi) * std::cos(theta)),
+                static_cast<btScalar>(std::cos(phi) * std::sin(theta)),
+                static_cast<btScalar>(std::sin(phi)));
+    p->direction = d.normalized();
+}
+
+void AdditiveBillboard(Particle* p, Emitter* /*e*/)
+{
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
+    DrawBillboard(p->position, p->size, p->textureId);
+    glDepthMask(GL_TRUE);
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+}
+
+void AdditiveStreak(Particle* p, Emitter* /*e*/)
+{
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LINE_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glColor4fv(p->color);
+    SetStreakWidth(p->size);
+    glBegin(GL_LINES);
+    glVertex3f(p->previousPosition.x(), p->previousPosition.y(), p->previousPosition.z());
+    glVertex3f(p->position.x(), p->position.y(), p->position.z());
+    glEnd();
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+}
+
+Emitter* GameObjMgr::NewEffectEmitter()
+{
+    std::unique_ptr<Emitter> made(new Emitter());
+    Emitter* e = made.get();
+    if (lastEffect) {
+        e->prevEffect = lastEffect;
+        lastEffect->nextEffect = std::move(made);
+    } else {
+        firstEffect = std::move(made);
+    }
+    lastEffect = e;
+    return e;
+}
+
+Emitter* GameObjMgr::RemoveEffectEmitter(Emitter* e)
+{
+    if (!e)
+        return nullptr;
+    Emitter* prev = e->prevEffect;
+    std::unique_ptr<Emitter> owned = prev ? std::move(prev->nextEffect) : std::move(firstEffect);
+    std::unique_ptr<Emitter> next = std::move(e->nextEffect);
+    Emitter* following = next.get();
+    if (following)
+        following->prevEffect = prev;
+    else
+        lastEffect = prev;
+    if (prev)
+        prev->nextEffect = std::move(next);
+    else
+        firstEffect = std::move(next);
+    owned.reset();     // its remaining particles go with it
+    return following;
+}
+
+Emitter* GameObjMgr::SpawnSparks(const btVector3& point, btVector3& dir)
+{
+    dir.normalize();
+    Emitter* e = NewEffectEmitter();
+    e->flags = kEmitStreak;
+    e->lifeBase = 10.0f;
+    e->lifeSpread = 10.0f;
+    e->direction = dir;
+    e->directionSpread = 60.0f;
+    e->origin = point;
+    e->positionSpread = 1.0f;
+    SetColor(e, 1.0f, 1.0f, 0.0f, 1.0f);
+    e->sizeBase = 1.0f;
+    e->sizeSpread = 2.0f;
+    e->speedBase = 6.0f;
+    e->speedSpread = 3.0f;
+    e->fade = 2.0f;
+    e->growth = 1.01f;
+    e->maxParticles = 100.0f;
+    e->interval = 100000.0f;
+    e->burstSize = 10;
+    e->lifetime = 30;
+    return e;
+}
+
+Emitter* GameObjMgr::SpawnSmoke(const btVector3& point, btVector3& dir, GameObj* owner)
+{
+    dir.normalize();
+    Emitter* e = NewEffectEmitter();
+    e->textureId = App.textures.Get("whitesmoke.tga");
+    e->owner = owner;
+    e->flags = kEmitBillboard;
+    e->lifeBase = 10.0f;
+    e->lifeSpread = 10.0f;
+    e->direction = dir;
+    e->directionSpread = 60.0f;
+    e->origin = point;
+    e->sizeBase = 2.0f;
+    e->speedBase = 3.0f;
+    e->speedSpread = 0.5f;
+    e->fade = 2.5f;
+    e->growth = 1.2f;
+    e->maxParticles = 30.0f;
+    e->interval = 1.0f;
+    e->burstSize = 1;
+    e->lifetime = 300;
+    return e;
+}
+
+Emitter* GameObjMgr::SpawnExplosion(const btVector3& point, int size)
+{
+    const int n = size;
+    const GLuint fire = App.textures.Get("fire.tga");
+
+    Emitter* balls = NewEffectEmitter();
+    SetExplosionCommon(balls, point, n, fire);
+    balls->positionSpread = static_cast<float>(10 * n);
+    SetColor(balls, 1.0f, 1.0f, 1.0f, 1.0f);
+    balls->sizeBase = static_cast<float>(30 * n);
+    balls->sizeSpread = static_cast<float>(5 * n);
+    balls->speedBase = static_cast<float>(n);
+    balls->speedSpread = 0.1f;
+    balls->burstSize = 10;
+    balls->drawCallback = AdditiveBillboard;
+
+    Emitter* sparks = NewEffectEmitter();
+    SetExplosionCommon(sparks, point, n, fire);
+    sparks->positionSpread = static_cast<float>(5 * n);
+    SetColor(sparks, 1.0f, 1.0f, 0.0f, 1.0f);
+    sparks->sizeBase = 1.0f;
+    sparks->sizeSpread = 5.0f;
+    sparks->speedBase = static_cast<float>(3 * n);
+    sparks->speedSpread = 1.0f;
+    sparks->burstSize = 30;
+    sparks->drawCallback = AdditiveStreak;
+    return sparks;
+}
+
+void GameObjMgr::DrawEffects()
+{
+    Emitter* e = firstEffect.get();
+    while (e) {
+        e->Trigger();
+        e->StepAndDraw();
+        if (e->lifetime == 0)
+            e = RemoveEffectEmitter(e);
+        else
+            e = e->nextEffect.get();
+    }
+}

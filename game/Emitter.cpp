@@ -1,0 +1,330 @@
+// Emitter, Particle, Projectile and the random helpers: spawning, the trigger, the per-frame step
+// and the shots' box bodies. Used by the guns, the effect presets and the contact handler.
+#include "game/Emitter.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include <BulletDynamics/Dynamics/btRigidBody.h>
+#include <LinearMath/btTransform.h>
+
+#include "app/App.h"
+#include "game/Actor.h"
+#include "physics/BodyRecipe.h"
+#include "physics/PhysicsMgr.h"
+#include "render/Backdrop.h"
+
+namespace {
+
+// Degrees to radians with the game's own truncated pi (3.1415926 / 180).
+const double kEmitterDegToRad = 0.017453292222222222;
+
+// The live limit above which StepAndDraw lowers an emitter's maxParticles.
+const float kParticleCap = 1000.0f;
+
+// The player's craft emits even while it is hidden (the chase camera sits inside it).
+bool IsPlayerCraft(const GameObj* obj)
+{
+    return App.player && obj == static_cast<const GameObj*>(App.player);
+}
+
+void DrawLine(const btVector3& from, const btVector3& to)
+{
+    glBegin(GL_LINES);
+    glVertex3f(from.x(), from.y(), from.z());
+    glVertex3f(to.x(), to.y(), to.z());
+    glEnd();
+}
+
+} // namespace
+
+double Random01()
+{
+    // 15 bits, so the value is the same on platforms whose rand() range is wider.
+    return static_cast<double>(std::rand() & 0x7fff) / 32768.0;
+}
+
+btVector3 RandomInBox(const btVector3& centre, double edge)
+{
+    const double x = centre.x() + (Random01() - 0.5) * edge;
+    const double y = centre.y() + (Random01() - 0.5) * edge;
+    const double z = centre.z() + (Random01() - 0.5) * edge;
+    return btVector3(static_cast<btScalar>(x), static_cast<btScalar>(y), static_cast<btScalar>(z));
+}
+
+btVector3 RandomDirection(const btVector3& v, double spreadDegrees)
+{
+    const double r1 = Random01();
+    const double r2 = Random01();
+    const double r3 = Random01();
+    const double r4 = Random01();
+    double ax = r3, ay = r2, az = r1;
+    const double length = std::sqrt(ax * ax + ay * ay + az * az);
+    // Three zero draws give no axis; the direction then stays as it is instead of turning into NaN.
+    if (length == 0.0)
+        return btVector3(v.x(), v.y(), v.z());
+    ax /= length;
+    ay /= length;
+    az /= length;
+
+    const double theta = r4 * spreadDegrees * kEmitterDegToRad;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const double vx = v.x(), vy = v.y(), vz = v.z();
+    const double dot = ax * vx + ay * vy + az * vz;
+    const double wx = ax * dot, wy = ay * dot, wz = az * dot;
+    const double cx = ay * vz - az * vy;
+    const double cy = az * vx - ax * vz;
+    const double cz = ax * vy - ay * vx;
+    return btVector3(static_cast<btScalar>(wx + (vx - wx) * c + cx * s),
+                     static_cast<btScalar>(wy + (vy - wy) * c + cy * s),
+                     static_cast<btScalar>(wz + (vz - wz) * c + cz * s));
+}
+
+void SetStreakWidth(float width)
+{
+    if (width > 0.0f)
+        glLineWidth(width);
+}
+
+// ---- Projectile ----
+
+Projectile::Projectile()
+{
+    category = 4;
+}
+
+Projectile::~Projectile()
+{
+    // The box body is not among `bodies`; it goes here with its shape, motion state and record.
+    ReleaseBody(mainBody);
+    mainBody = nullptr;
+}
+
+btRigidBody* Projectile::BodyForNode(int /*nodeId*/)
+{
+    return Body();
+}
+
+btRigidBody* Projectile::Body()
+{
+    if (!mainBody)
+        mainBody = BuildProjectileBody(this);
+    return mainBody;
+}
+
+int Projectile::BodyCount()
+{
+    return 1;
+}
+
+void Projectile::Draw()
+{
+    glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glBegin(GL_QUADS);
+    // +x, -x, +y, -y, +z, -z faces of the cube from -1 to 1.
+    glVertex3f(1, -1, -1); glVertex3f(1, 1, -1); glVertex3f(1, 1, 1); glVertex3f(1, -1, 1);
+    glVertex3f(-1, -1, 1); glVertex3f(-1, 1, 1); glVertex3f(-1, 1, -1); glVertex3f(-1, -1, -1);
+    glVertex3f(-1, 1, -1); glVertex3f(-1, 1, 1); glVertex3f(1, 1, 1); glVertex3f(1, 1, -1);
+    glVertex3f(-1, -1, 1); glVertex3f(-1, -1, -1); glVertex3f(1, -1, -1); glVertex3f(1, -1, 1);
+    glVertex3f(-1, -1, 1); glVertex3f(1, -1, 1); glVertex3f(1, 1, 1); glVertex3f(-1, 1, 1);
+    glVertex3f(-1, 1, -1); glVertex3f(1, 1, -1); glVertex3f(1, -1, -1); glVertex3f(-1, -1, -1);
+    glEnd();
+    glPopAttrib();
+}
+
+// ---- Particle ----
+
+Particle::Particle()
+    : position(0, 0, 0), previousPosition(0, 0, 0), direction(0, 0, 0), textureId(0), speed(0),
+      size(0), life(0), initialLife(0), color{1, 1, 1, 1}, alive(false), prevParticle(nullptr),
+      emitter(nullptr)
+{
+    projectile.ownerParticle = this;
+}
+
+// ---- Emitter ----
+
+Emitter::Emitter()
+    : lifeBase(30), lifeSpread(0), sizeBase(10), sizeSpread(0), flags(kEmitStreak),
+      color{1, 1, 1, 1}, direction(0, 1, 0), directionSpread(1), origin(0, 0, 0),
+      positionSpread(0), maxParticles(100), interval(1), speedBase(5), speedSpread(0),
+      textureId(0), owner(nullptr), burstSize(1), lifetime(-1), fade(0), growth(0),
+      drawCallback(nullptr), spawnCallback(nullptr), lastParticle(nullptr), triggerCount(0),
+      liveCount(0), prevEffect(nullptr)
+{
+}
+
+Emitter::~Emitter()
+{
+    Particle* p = firstParticle.get();
+    while (p)
+        p = RemoveParticle(p);
+    // The rest of an effect chain goes one node at a time, not one destructor inside the next.
+    std::unique_ptr<Emitter> next = std::move(nextEffect);
+    while (next) {
+        std::unique_ptr<Emitter> after = std::move(next->nextEffect);
+        next.reset();
+        next = std::move(after);
+    }
+}
+
+void Emitter::Spawn(int n)
+{
+    const uint32_t kind = flags & 0xff;
+    for (int i = 0; i < n; ++i) {
+        if (Limited() && static_cast<float>(liveCount) >= maxParticles)
+            return;
+
+        std::unique_ptr<Particle> made(new Particle());
+        Particle* p = made.get();
+        if (lastParticle) {
+            p->prevParticle = lastParticle;
+            lastParticle->nextParticle = std::move(made);
+        } else {
+            firstParticle = std::move(made);
+        }
+        lastParticle = p;
+        if (Limited())
+            ++liveCount;
+
+        p->emitter = this;
+        p->projectile.ownerParticle = p;
+        // The random draws in this order: size, direction (four), life, speed, position (three).
+        p->size = static_cast<float>(sizeBase + (Random01() - 0.5) * sizeSpread);
+        for (int c = 0; c < 4; ++c)
+            p->color[c] = color[c];
+        p->direction = RandomDirection(direction, directionSpread);
+        p->life = static_cast<int32_t>(lifeBase + (Random01() - 0.5) * lifeSpread);
+        p->initialLife = static_cast<int32_t>(lifeBase);
+        p->speed = static_cast<float>(speedBase + (Random01() - 0.5) * speedSpread);
+        p->textureId = textureId;
+        p->position = RandomInBox(origin, positionSpread);
+        p->previousPosition = origin;
+        p->alive = true;
+
+        if (kind & kEmitProjectile) {
+            p->projectile.SetStartPosition(p->position);
+            App.physicsMgr.AddObject(&p->projectile);
+            if (btRigidBody* body = p->projectile.Body())
+                body->applyCentralImpulse(p->direction * p->speed);
+        }
+        if ((kind & (kEmitCustom | kEmitCustomSpawn)) && spawnCallback)
+            spawnCallback(p, this);
+    }
+}
+
+void Emitter::Trigger()
+{
+    if (owner && !IsPlayerCraft(owner) && !owner->visible)
+        return;
+    if (triggerCount == 0 || static_cast<float>(triggerCount) > interval) {
+        triggerCount = 0;
+        Spawn(burstSize);
+    }
+    ++triggerCount;
+}
+
+void Emitter::StepAndDraw()
+{
+    if (lifetime == 0)
+        return;
+
+    GLint matrixMode = GL_MODELVIEW;
+    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    if (maxParticles > kParticleCap)
+        maxParticles = kParticleCap;
+
+    glPushAttrib(GL_TEXTURE_BIT | GL_LIGHTING_BIT | GL_LINE_BIT | GL_POINT_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_POINT_SMOOTH);
+
+    const uint32_t kind = flags & 0xff;
+    Particle* p = firstParticle.get();
+    while (p) {
+        if (!p->alive) {
+            p = RemoveParticle(p);
+            continue;
+        }
+        // A particle without an initial life has nothing to fade against; it keeps its alpha.
+        if (fade > 0 && p->initialLife != 0)
+            p->color[3] = static_cast<float>(p->life) * fade / static_cast<float>(p->initialLife);
+        if (growth > 0)
+            p->size *= growth;
+        glColor4fv(p->color);
+
+        if (kind & kEmitStreak) {
+            SetStreakWidth(p->size);
+            DrawLine(p->previousPosition, p->position);
+        } else if (kind & kEmitBillboard) {
+            DrawBillboard(p->position, p->size, p->textureId);
+        } else if (kind & kEmitProjectile) {
+            p->previousPosition = p->position;
+            if (btRigidBody* body = p->projectile.Body())
+                p->position = body->getWorldTransform().getOrigin();
+            glLineWidth(3.0f);
+            DrawLine(p->previousPosition, p->position);
+        } else if ((kind & (kEmitCustom | kEmitCustomDraw)) && drawCallback) {
+            drawCallback(p, this);
+        }
+
+        p->life -= 1;
+        if (p->life <= 0) {
+            p->alive = false;
+            continue;   // visited again at once: removed in this same pass
+        }
+        if (!(kind & kEmitProjectile)) {
+            p->previousPosition = p->position;
+            p->position += p->direction * p->speed;
+        }
+        p = p->nextParticle.get();
+    }
+
+    glPopAttrib();
+    glPopMatrix();
+    glMatrixMode(static_cast<GLenum>(matrixMode));
+
+    if (lifetime > -1)
+        lifetime -= 1;
+}
+
+Particle* Emitter::RemoveParticle(Particle* p)
+{
+    if (!p)
+        return nullptr;
+
+    // Take ownership of p out of the list, then link its neighbours.
+    std::unique_ptr<Particle> owned;
+    Particle* prev = p->prevParticle;
+    if (prev)
+        owned = std::move(prev->nextParticle);
+    else
+        owned = std::move(firstParticle);
+    std::unique_ptr<Particle> next = std::move(p->nextParticle);
+    Particle* q = next.get();
+    if (q)
+        q->prevParticle = prev;
+    else
+        lastParticle = prev;
+    if (prev)
+        prev->nextParticle = std::move(next);
+    else
+        firstParticle = std::move(next);
+
+    // Only a shot has a body in the world; other particles never build one.
+    if (p->projectile.mainBody)
+        App.physicsMgr.RemoveObject(&p->projectile);
+    if (Limited())
+        liveCount -= 1;
+    p->emitter = nullptr;
+    owned.reset();
+    return q;
+}
