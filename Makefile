@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # Headless runs: a private X server with Mesa's software renderer, and no sound card needed.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run test test-unit test-asan fuzz bench bench-plot screenshots clean
+.PHONY: all deps configure build run test test-unit test-asan memcheck fuzz bench bench-plot screenshots clean
 
 all: build
 
@@ -27,17 +27,33 @@ test: build
 	cd $(BUILD) && $(HEADLESS) ctest --output-on-failure -j 2 --timeout 900
 	@$(MAKE) --no-print-directory fuzz-smoke
 
-# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer. Leaks are checked in
-# the test processes, less what libX11 keeps (tests/lsan.supp). Not in the programs the tests start:
-# the game closes its display at exit, Mesa then unloads its driver, and what the driver kept shows
-# as leaks with no stack to tell them by; there memory errors and undefined behaviour still fail.
+# Every test again, built with AddressSanitizer and UndefinedBehaviorSanitizer; the first report ends
+# the process with a stack. Leaks are checked in every process, the game's included, less the system
+# libraries' own (tools/sanitizers/lsan.supp). Mesa's driver is preloaded to stay resident: unloaded
+# at XCloseDisplay, everything it keeps in its own globals would show as leaks of an unknown module.
+# Mesa keeps pointers at 4-byte offsets in display lists, hence use_unaligned.
+MESA_DRIVER ?= $(firstword $(wildcard /usr/lib/*/dri/swrast_dri.so))
+SANITIZER_ENV = \
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:use_unaligned=1:print_suppressions=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  $(if $(MESA_DRIVER),LD_PRELOAD=$(MESA_DRIVER))
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DSKYVANE_SANITIZE=address,undefined -DSKYVANE_BENCH=OFF >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && $(HEADLESS) ASAN_OPTIONS=detect_leaks=1 SKYVANE_CHILD_ASAN_OPTIONS=detect_leaks=0 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
-	  ctest --output-on-failure -j 2 --timeout 1800
+	cd build-asan && $(HEADLESS) $(SANITIZER_ENV) ctest --output-on-failure -j 2 --timeout 1800
+
+# The real binary under valgrind's memcheck for a short scripted game in a private X server (some
+# minutes: valgrind draws a frame in seconds); library noise is suppressed by
+# tools/sanitizers/valgrind.supp, Mesa's driver kept resident as for test-asan. Report in
+# build-memcheck/memcheck.txt, the game's log beside it.
+memcheck:
+	@./tools/install-deps memcheck
+	@cmake -S . -B build-memcheck -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVANE_BENCH=OFF >/dev/null
+	@cmake --build build-memcheck -j $(JOBS) --target skyvane_memcheck
+	$(if $(MESA_DRIVER),LD_PRELOAD=$(MESA_DRIVER)) build-memcheck/tests/skyvane_memcheck "$$(command -v valgrind)" $(CURDIR)/tools/sanitizers/valgrind.supp \
+	  $(CURDIR)/build-memcheck/memcheck.txt
 
 # libFuzzer targets, built with clang, ASan and UBSan. fuzz-smoke runs each briefly; fuzz runs each FUZZ_SECONDS.
 FUZZ_SECONDS ?= 600
@@ -69,4 +85,4 @@ screenshots: build
 	$(BUILD)/tools/screenshots/skyvane-screenshots docs
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-memcheck

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/GameData.h"
@@ -26,7 +27,8 @@ GameRun::GameRun(bool withData)
     }
 }
 
-bool GameRun::Start(const std::string& answer, const ProcessOptions& extra)
+bool GameRun::Start(const std::string& answer, const ProcessOptions& extra,
+                    const std::vector<std::string>& launcher)
 {
     if (!x.Start())
         return false;
@@ -35,9 +37,15 @@ bool GameRun::Start(const std::string& answer, const ProcessOptions& extra)
     options.input = answer;
     options.environment.push_back(x.DisplayEnv());
     options.environment.push_back("SDL_AUDIODRIVER=dummy");
-    options.environment.push_back(std::string("LD_PRELOAD=") + SKYVANE_SWAPCOUNT);
+    // A preload the caller already set (a sanitizer run keeping the GL driver resident) stays.
+    std::string preload = SKYVANE_SWAPCOUNT;
+    if (const char* inherited = std::getenv("LD_PRELOAD"); inherited && *inherited)
+        preload += std::string(" ") + inherited;
+    options.environment.push_back("LD_PRELOAD=" + preload);
     options.environment.push_back("SKYVANE_SWAPCOUNT_FILE=" + dir.File("swaps.txt"));
-    return game.Start({SKYVANE_BINARY}, options);
+    std::vector<std::string> argv = launcher;
+    argv.push_back(SKYVANE_BINARY);
+    return game.Start(argv, options);
 }
 
 XWindowId GameRun::WaitForWindow(double seconds)

@@ -17,8 +17,10 @@ public:
     // Without a generated data set the folder gets the box stand-ins of WriteTestGameData.
     explicit GameRun(bool withData = true);
 
-    // Starts the game with `answer` on standard input (the full-screen question).
-    bool Start(const std::string& answer = "n\n", const ProcessOptions& extra = {});
+    // Starts the game with `answer` on standard input (the full-screen question). A `launcher`
+    // (a program's absolute path and its arguments, valgrind say) runs the game, whose path goes last.
+    bool Start(const std::string& answer = "n\n", const ProcessOptions& extra = {},
+               const std::vector<std::string>& launcher = {});
     XWindowId WaitForWindow(double seconds = 20);   // the "Skyvane" window, 0 when it never appears
     bool Wait(double seconds, int& exitCode) { return game.Wait(seconds, exitCode); }
     std::string Log() const { return ReadFile(dir.File("log.txt")); }

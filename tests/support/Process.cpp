@@ -19,13 +19,8 @@ extern char** environ;
 
 namespace {
 
-std::vector<std::string> MergedEnvironment(const ProcessOptions& given)
+std::vector<std::string> MergedEnvironment(const ProcessOptions& options)
 {
-    // A sanitizer run may give the programs a test starts sanitizer options of their own (the game
-    // cannot have its leaks checked: see test-asan in the Makefile). The test's own entries win.
-    ProcessOptions options = given;
-    if (const char* child = std::getenv("SKYVANE_CHILD_ASAN_OPTIONS"))
-        options.environment.insert(options.environment.begin(), std::string("ASAN_OPTIONS=") + child);
     std::vector<std::string> merged;
     auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     for (char** e = environ; *e; ++e) {
