@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # Headless runs: a private X server with Mesa's software renderer, and no sound card needed.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run test test-unit test-asan fuzz bench clean
+.PHONY: all deps configure build run test test-unit test-asan fuzz bench soak clean
 
 all: build
 
@@ -55,6 +55,12 @@ fuzz: fuzz-build
 
 bench: build
 	cd $(BUILD) && $(HEADLESS) ./bench/skyvane_bench
+
+# Twenty minutes of game time of a battle that cannot end, unpaced, with the game's memory and frame
+# cost sampled every minute (tests/soak/soak.cpp); its own X server. Not in `make test`.
+SOAK_MINUTES ?= 20
+soak: build
+	cd $(BUILD) && ./tests/soak/skyvane_soak --minutes $(SOAK_MINUTES)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz
