@@ -31,9 +31,10 @@ static const char* sampleFile;
 static char progressFile[4096];
 static pthread_t mainThread;
 static int mainThreadKnown;
-static double lastWall, lastCpu;
-static double wallCosts[kMaxWindow], cpuCosts[kMaxWindow];
+static double lastWall, lastCpu, lastThread;
+static double wallCosts[kMaxWindow], cpuCosts[kMaxWindow], threadCosts[kMaxWindow];
 static long costCount;
+static long rssPeak, rssLow;   /* KiB, over the window, read every 60 iterations */
 
 /* Sound names by chunk, and the plays of each since the last sample. */
 static char pendingName[kNameLength];
@@ -90,8 +91,18 @@ static long ResidentKib(void)
     return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-/* One line: iterations, RSS, heap in use, frame cost quantiles over the window, then the sounds
- * played since the last sample as name=count pairs. */
+static void WatchResident(void)
+{
+    const long rss = ResidentKib();
+    if (rss > rssPeak)
+        rssPeak = rss;
+    if (rssLow == 0 || rss < rssLow)
+        rssLow = rss;
+}
+
+/* One line: iterations, RSS, heap in use, frame cost quantiles over the window (wall, the whole
+ * process's CPU), the lowest and highest RSS seen in the window, the heap's free bytes, the main
+ * thread's CPU per frame, then the sounds played since the last sample as name=count pairs. */
 static void WriteSample(void)
 {
     struct mallinfo2 heap = mallinfo2();
@@ -107,14 +118,18 @@ static void WriteSample(void)
     }
     const double wallMedian = QuantileMs(wallCosts, n, 0.5), wallP99 = QuantileMs(wallCosts, n, 0.99);
     const double cpuMedian = QuantileMs(cpuCosts, n, 0.5), cpuP99 = QuantileMs(cpuCosts, n, 0.99);
+    const double threadMedian = QuantileMs(threadCosts, n, 0.5), threadP99 = QuantileMs(threadCosts, n, 0.99);
     costCount = 0;
 
     FILE* out = fopen(sampleFile, "a");
     if (!out)
         return;
-    fprintf(out, "%ld %ld %ld %.4f %.4f %.4f %.4f %.4f %.4f", swaps, ResidentKib(),
+    const long rss = ResidentKib();
+    WatchResident();
+    fprintf(out, "%ld %ld %ld %.4f %.4f %.4f %.4f %.4f %.4f %ld %ld %ld %.4f %.4f", swaps, rss,
             (long)((heap.uordblks + heap.hblkhd) / 1024), wallMedian, wallP99, wallMean, cpuMedian, cpuP99,
-            cpuMean);
+            cpuMean, rssLow, rssPeak, (long)(heap.fordblks / 1024), threadMedian, threadP99);
+    rssPeak = rssLow = 0;
     pthread_mutex_lock(&soundLock);
     for (int i = 0; i < soundCount; ++i) {
         fprintf(out, " %s=%ld", sounds[i].name, sounds[i].plays);
@@ -156,13 +171,16 @@ void SDL_GL_SwapBuffers(void)
     real();
 
     const double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
     if (swaps > 0 && costCount < kMaxWindow) {
         wallCosts[costCount] = wall - lastWall;
         cpuCosts[costCount] = cpu - lastCpu;
+        threadCosts[costCount] = thread - lastThread;
         ++costCount;
     }
     lastWall = wall;
     lastCpu = cpu;
+    lastThread = thread;
     ++swaps;
     if (!sampleFile)
         return;
@@ -171,6 +189,8 @@ void SDL_GL_SwapBuffers(void)
         WriteSample();
     if (swaps % 30 == 0)
         WriteProgress();
+    if (swaps % 60 == 0)
+        WatchResident();
 }
 
 void SDL_Delay(Uint32 ms)

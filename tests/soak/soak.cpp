@@ -8,8 +8,9 @@
 // fire back; an explosion is called every five seconds of game time (the F key).
 // The game runs unpaced under the soak probe (tests/soak/SoakProbe.c), which samples the process
 // every minute of game time (3600 frames). The run fails when the resident memory grows by 1 % or
-// more after the first minute, when the frame cost drifts by 10 % or more, or when the battle is not
-// what it should be (a death sound, the craft not firing, its shield read-out not going down).
+// more after the first minute, when the frame cost (the main thread's CPU per frame) drifts by 10 %
+// or more, or when the battle is not what it should be (a death sound, the craft not firing, its
+// shield read-out not going down).
 // Output: <build>/soak.csv and a table on the console; the run folder stays in <build>/soak/.
 #include <cmath>
 #include <cstdio>
@@ -35,8 +36,9 @@ const double kSampleTimeout = 30 * 60.0;     // seconds of wall time for one min
 
 struct Sample {
     long iterations = 0;
-    long rssKib = 0, heapKib = 0;
+    long rssKib = 0, heapKib = 0, rssLowKib = 0, rssPeakKib = 0, heapFreeKib = 0;
     double wallMedian = 0, wallP99 = 0, wallMean = 0, cpuMedian = 0, cpuP99 = 0, cpuMean = 0;
+    double threadMedian = -1, threadP99 = -1;   // the main thread's CPU; -1 when not sampled
     std::map<std::string, long> plays;
     bool shieldChanged = false;
 };
@@ -47,8 +49,21 @@ bool ParseSample(const std::string& line, Sample& s)
     if (!(in >> s.iterations >> s.rssKib >> s.heapKib >> s.wallMedian >> s.wallP99 >> s.wallMean >> s.cpuMedian >>
           s.cpuP99 >> s.cpuMean))
         return false;
+    // Then the window's lowest and highest RSS, the heap's free bytes and the main thread's CPU per
+    // frame (absent from older probes' lines), then the sounds.
+    size_t extra = 0;
     std::string pair;
     while (in >> pair) {
+        if (pair.find('=') == std::string::npos) {
+            long* counts[] = {&s.rssLowKib, &s.rssPeakKib, &s.heapFreeKib};
+            double* costs[] = {&s.threadMedian, &s.threadP99};
+            if (extra < 3)
+                *counts[extra] = std::atol(pair.c_str());
+            else if (extra < 5)
+                *costs[extra - 3] = std::atof(pair.c_str());
+            ++extra;
+            continue;
+        }
         const size_t eq = pair.find('=');
         if (eq != std::string::npos)
             s.plays[pair.substr(0, eq)] += std::atol(pair.c_str() + eq + 1);   // a sound loaded twice is listed twice
@@ -276,16 +291,18 @@ int main(int argc, char** argv)
     const std::string csvPath = build + "/soak.csv";
     FILE* csv = std::fopen(csvPath.c_str(), "w");
     if (csv)
-        std::fprintf(csv, "minute,iterations,rss_kib,rss_growth_pct,heap_kib,frame_wall_median_ms,frame_wall_p99_ms,"
-                          "frame_wall_mean_ms,frame_cpu_median_ms,frame_cpu_p99_ms,frame_cpu_mean_ms,gun_sounds,"
-                          "death_sounds,shield_changed\n");
-    std::printf("\n%6s %10s %10s %8s %10s %20s %20s %8s %6s %6s\n", "minute", "iterations", "RSS KiB", "growth",
-                "heap KiB", "wall ms med / p99", "CPU ms med / p99", "gun", "deaths", "hit");
+        std::fprintf(csv, "minute,iterations,rss_kib,rss_growth_pct,rss_low_kib,rss_peak_kib,heap_used_kib,heap_free_kib,"
+                          "frame_wall_median_ms,frame_wall_p99_ms,frame_wall_mean_ms,frame_cpu_median_ms,"
+                          "frame_cpu_p99_ms,frame_cpu_mean_ms,frame_main_thread_median_ms,frame_main_thread_p99_ms,"
+                          "gun_sounds,death_sounds,shield_changed\n");
+    std::printf("\n%6s %10s %10s %8s %21s %10s %9s %18s %18s %18s %6s %6s %4s\n", "minute", "iterations", "RSS KiB",
+                "growth", "RSS low..peak KiB", "heap KiB", "free KiB", "wall ms med/p99", "CPU ms med/p99",
+                "main ms med/p99", "gun", "deaths", "hit");
     const double baseRss = static_cast<double>(samples[1].rssKib);
     double maxGrowth = 0;
     long deaths = 0;
     bool firing = true, hit = true;
-    std::vector<double> minuteIndex, cpuMedians, wallMedians;
+    std::vector<double> minuteIndex, cpuMedians, wallMedians, threadMedians;
     for (size_t m = 0; m < samples.size(); ++m) {
         const Sample& s = samples[m];
         const double growth = m >= 1 ? (s.rssKib - baseRss) / baseRss * 100.0 : 0;
@@ -301,34 +318,43 @@ int main(int argc, char** argv)
         if (m >= 2) {
             minuteIndex.push_back(static_cast<double>(m));
             cpuMedians.push_back(s.cpuMedian);
+            threadMedians.push_back(s.threadMedian);
             wallMedians.push_back(s.wallMedian);
         }
-        std::printf("%6zu %10ld %10ld %7.2f%% %10ld %9.2f / %8.2f %9.2f / %8.2f %8ld %6ld %6s\n", m, s.iterations,
-                    s.rssKib, growth, s.heapKib, s.wallMedian, s.wallP99, s.cpuMedian, s.cpuP99, gun, died,
+        std::printf("%6zu %10ld %10ld %7.2f%% %10ld..%-9ld %10ld %9ld %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f %6ld %6ld "
+                    "%4s\n",
+                    m, s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib, s.wallMedian,
+                    s.wallP99, s.cpuMedian, s.cpuP99, s.threadMedian, s.threadP99, gun, died,
                     m == 0 ? "-" : s.shieldChanged ? "yes" : "no");
         if (csv)
-            std::fprintf(csv, "%zu,%ld,%ld,%.3f,%ld,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%ld,%ld,%d\n", m, s.iterations, s.rssKib,
-                         growth, s.heapKib, s.wallMedian, s.wallP99, s.wallMean, s.cpuMedian, s.cpuP99, s.cpuMean, gun,
-                         died, s.shieldChanged ? 1 : 0);
+            std::fprintf(csv, "%zu,%ld,%ld,%.3f,%ld,%ld,%ld,%ld,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%ld,%ld,%d\n", m,
+                         s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib,
+                         s.wallMedian, s.wallP99, s.wallMean, s.cpuMedian, s.cpuP99, s.cpuMean, s.threadMedian,
+                         s.threadP99, gun, died, s.shieldChanged ? 1 : 0);
     }
     if (csv)
         std::fclose(csv);
 
+    // Judged on the main thread's CPU per frame: the game's own work. The process's CPU also counts
+    // the software renderer's threads, whose share moves with how many cores the machine has free,
+    // and wall time moves with the machine's load.
     const double cpuDrift = FittedDrift(minuteIndex, cpuMedians);
+    const double threadDrift = FittedDrift(minuteIndex, threadMedians);
     const double wallDrift = FittedDrift(minuteIndex, wallMedians);
     const double heapGrowth =
         (static_cast<double>(samples.back().heapKib) - samples[1].heapKib) / std::max(1L, samples[1].heapKib) * 100.0;
     std::printf("\nRSS after minute 1: %ld KiB; largest growth since %.2f%% (limit %.1f%%); heap in use %+.2f%%\n",
                 samples[1].rssKib, maxGrowth, kRssGrowthLimit, heapGrowth);
-    std::printf("frame cost drift, minutes 2 to %ld (fitted line): CPU %+.2f%% (limit %.0f%%), wall %+.2f%%\n",
-                minutes, cpuDrift, kCostDriftLimit, wallDrift);
+    std::printf("frame cost drift, minutes 2 to %ld (fitted line): main thread %+.2f%% (limit %.0f%%), process CPU "
+                "%+.2f%%, wall %+.2f%%\n",
+                minutes, threadDrift, kCostDriftLimit, cpuDrift, wallDrift);
     std::printf("CSV: %s\n", csvPath.c_str());
     if (maxGrowth >= kRssGrowthLimit) {
         std::printf("FAIL: resident memory grew by %.2f%% after the first minute\n", maxGrowth);
         ok = false;
     }
-    if (std::fabs(cpuDrift) >= kCostDriftLimit) {
-        std::printf("FAIL: the frame cost drifted by %+.2f%%\n", cpuDrift);
+    if (std::fabs(threadDrift) >= kCostDriftLimit) {
+        std::printf("FAIL: the frame cost (main thread) drifted by %+.2f%%\n", threadDrift);
         ok = false;
     }
     if (deaths > 0) {
