@@ -7,7 +7,7 @@ CMAKE_ARGS ?=
 # Headless runs: a private X server with Mesa's software renderer, and no sound card needed.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run test test-unit test-asan memcheck fuzz bench bench-plot screenshots clean
+.PHONY: all deps configure build run test test-unit test-asan memcheck fuzz bench bench-plot screenshots soak clean
 
 all: build
 
@@ -83,6 +83,12 @@ bench-plot: bench
 # mouse events; a few minutes. A scene that does not get its picture leaves docs/failed-<scene>.png.
 screenshots: build
 	$(BUILD)/tools/screenshots/skyvane-screenshots docs
+
+# Twenty minutes of game time of a battle that cannot end, unpaced, with the game's memory and frame
+# cost sampled every minute (tests/soak/soak.cpp); its own X server. Not in `make test`.
+SOAK_MINUTES ?= 20
+soak: build
+	cd $(BUILD) && ./tests/soak/skyvane_soak --minutes $(SOAK_MINUTES)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-memcheck

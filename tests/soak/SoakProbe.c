@@ -1,0 +1,263 @@
+/* The soak run's preload, loaded into the game by skyvane_soak only: unpaces the frame loop and
+ * samples the process every N loop iterations (its resident memory, the heap in use, the frame
+ * cost in wall and CPU time, and which sounds were played), appending one line per sample to
+ * $SKYVANE_SOAK_FILE. The game binary itself has no pacing switch: a player's game never loads this.
+ *
+ * Unpacing: SDL_Delay returns at once on the game's main thread (the thread that swaps buffers);
+ * the mixer's audio thread and anything before the first swap still sleep as asked, so the
+ * dummy audio driver does not spin. Game time is counted in frames (one 1/60 s physics step each),
+ * so an unpaced run covers the same game, only in less wall time when frames are cheap.
+ *
+ * Sounds: the files are named when the game opens them (SDL_RWFromFile right before
+ * Mix_LoadWAV_RW), so every Mix_PlayChannelTimed can be counted under its file's name; a name
+ * loaded more than once is listed once for each load. */
+#define _GNU_SOURCE
+#include <SDL/SDL.h>
+#include <SDL/SDL_mixer.h>
+#include <dlfcn.h>
+#include <malloc.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+enum { kMaxWindow = 100000, kMaxSounds = 16, kNameLength = 64 };
+
+static long swaps;
+static long samplePeriod;
+static const char* sampleFile;
+static char progressFile[4096];
+static pthread_t mainThread;
+static int mainThreadKnown;
+static double lastWall, lastCpu, lastThread;
+static double wallCosts[kMaxWindow], cpuCosts[kMaxWindow], threadCosts[kMaxWindow];
+static long costCount;
+static long rssPeak, rssLow;   /* KiB, over the window, read every 60 iterations */
+
+/* Sound names by chunk, and the plays of each since the last sample. */
+static char pendingName[kNameLength];
+static struct {
+    Mix_Chunk* chunk;
+    char name[kNameLength];
+    long plays;
+} sounds[kMaxSounds];
+static int soundCount;
+static pthread_mutex_t soundLock = PTHREAD_MUTEX_INITIALIZER;
+
+static double Seconds(clockid_t clock)
+{
+    struct timespec t;
+    clock_gettime(clock, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
+}
+
+static void* Real(const char* name)
+{
+    void* real = dlsym(RTLD_NEXT, name);
+    if (!real) {
+        fprintf(stderr, "soak probe: %s not found\n", name);
+        abort();
+    }
+    return real;
+}
+
+static int Ascending(const void* a, const void* b)
+{
+    const double x = *(const double*)a, y = *(const double*)b;
+    return x < y ? -1 : x > y ? 1 : 0;
+}
+
+/* The q-quantile of the first n values, in milliseconds; sorts them. */
+static double QuantileMs(double* values, long n, double q)
+{
+    if (n <= 0)
+        return 0;
+    qsort(values, (size_t)n, sizeof *values, Ascending);
+    long i = (long)(q * (double)(n - 1) + 0.5);
+    return values[i] * 1000.0;
+}
+
+static long ResidentKib(void)
+{
+    long pages = 0, resident = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm)
+        return -1;
+    if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+        resident = -1;
+    fclose(statm);
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+static void WatchResident(void)
+{
+    const long rss = ResidentKib();
+    if (rss > rssPeak)
+        rssPeak = rss;
+    if (rssLow == 0 || rss < rssLow)
+        rssLow = rss;
+}
+
+/* One line: iterations, RSS, heap in use, frame cost quantiles over the window (wall, the whole
+ * process's CPU), the lowest and highest RSS seen in the window, the heap's free bytes, the main
+ * thread's CPU per frame, then the sounds played since the last sample as name=count pairs. */
+static void WriteSample(void)
+{
+    struct mallinfo2 heap = mallinfo2();
+    const long n = costCount < kMaxWindow ? costCount : kMaxWindow;
+    double wallMean = 0, cpuMean = 0;
+    for (long i = 0; i < n; ++i) {
+        wallMean += wallCosts[i];
+        cpuMean += cpuCosts[i];
+    }
+    if (n > 0) {
+        wallMean = wallMean * 1000.0 / (double)n;
+        cpuMean = cpuMean * 1000.0 / (double)n;
+    }
+    const double wallMedian = QuantileMs(wallCosts, n, 0.5), wallP99 = QuantileMs(wallCosts, n, 0.99);
+    const double cpuMedian = QuantileMs(cpuCosts, n, 0.5), cpuP99 = QuantileMs(cpuCosts, n, 0.99);
+    const double threadMedian = QuantileMs(threadCosts, n, 0.5), threadP99 = QuantileMs(threadCosts, n, 0.99);
+    costCount = 0;
+
+    FILE* out = fopen(sampleFile, "a");
+    if (!out)
+        return;
+    const long rss = ResidentKib();
+    WatchResident();
+    fprintf(out, "%ld %ld %ld %.4f %.4f %.4f %.4f %.4f %.4f %ld %ld %ld %.4f %.4f", swaps, rss,
+            (long)((heap.uordblks + heap.hblkhd) / 1024), wallMedian, wallP99, wallMean, cpuMedian, cpuP99,
+            cpuMean, rssLow, rssPeak, (long)(heap.fordblks / 1024), threadMedian, threadP99);
+    rssPeak = rssLow = 0;
+    pthread_mutex_lock(&soundLock);
+    for (int i = 0; i < soundCount; ++i) {
+        fprintf(out, " %s=%ld", sounds[i].name, sounds[i].plays);
+        sounds[i].plays = 0;
+    }
+    pthread_mutex_unlock(&soundLock);
+    fprintf(out, "\n");
+    fclose(out);
+}
+
+/* The loop's iteration count for the driver, written aside and renamed over. */
+static void WriteProgress(void)
+{
+    char temporary[4200];
+    snprintf(temporary, sizeof temporary, "%s.new", progressFile);
+    FILE* out = fopen(temporary, "w");
+    if (!out)
+        return;
+    fprintf(out, "%ld\n", swaps);
+    fclose(out);
+    rename(temporary, progressFile);
+}
+
+void SDL_GL_SwapBuffers(void)
+{
+    static void (*real)(void);
+    if (!real) {
+        real = (void (*)(void))Real("SDL_GL_SwapBuffers");
+        sampleFile = getenv("SKYVANE_SOAK_FILE");
+        const char* period = getenv("SKYVANE_SOAK_PERIOD");
+        samplePeriod = period ? atol(period) : 3600;
+        if (samplePeriod <= 0 || samplePeriod > kMaxWindow)
+            samplePeriod = 3600;
+        if (sampleFile)
+            snprintf(progressFile, sizeof progressFile, "%s.progress", sampleFile);
+        mainThread = pthread_self();
+        mainThreadKnown = 1;
+    }
+    real();
+
+    const double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    if (swaps > 0 && costCount < kMaxWindow) {
+        wallCosts[costCount] = wall - lastWall;
+        cpuCosts[costCount] = cpu - lastCpu;
+        threadCosts[costCount] = thread - lastThread;
+        ++costCount;
+    }
+    lastWall = wall;
+    lastCpu = cpu;
+    lastThread = thread;
+    ++swaps;
+    if (!sampleFile)
+        return;
+    /* A sample right after start-up, then one every period. */
+    if (swaps == 1 || swaps % samplePeriod == 1)
+        WriteSample();
+    if (swaps % 30 == 0)
+        WriteProgress();
+    if (swaps % 60 == 0)
+        WatchResident();
+}
+
+void SDL_Delay(Uint32 ms)
+{
+    static void (*real)(Uint32);
+    if (!real)
+        real = (void (*)(Uint32))Real("SDL_Delay");
+    if (mainThreadKnown && pthread_equal(pthread_self(), mainThread))
+        return;
+    real(ms);
+}
+
+SDL_RWops* SDL_RWFromFile(const char* file, const char* mode)
+{
+    static SDL_RWops* (*real)(const char*, const char*);
+    if (!real)
+        real = (SDL_RWops * (*)(const char*, const char*)) Real("SDL_RWFromFile");
+    if (file) {
+        const char* base = strrchr(file, '/');
+        pthread_mutex_lock(&soundLock);
+        snprintf(pendingName, sizeof pendingName, "%s", base ? base + 1 : file);
+        pthread_mutex_unlock(&soundLock);
+    }
+    return real(file, mode);
+}
+
+Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* source, int freeSource)
+{
+    static Mix_Chunk* (*real)(SDL_RWops*, int);
+    if (!real)
+        real = (Mix_Chunk * (*)(SDL_RWops*, int)) Real("Mix_LoadWAV_RW");
+    Mix_Chunk* chunk = real(source, freeSource);
+    pthread_mutex_lock(&soundLock);
+    if (chunk && soundCount < kMaxSounds) {
+        sounds[soundCount].chunk = chunk;
+        snprintf(sounds[soundCount].name, kNameLength, "%s", pendingName[0] ? pendingName : "unnamed");
+        sounds[soundCount].plays = 0;
+        ++soundCount;
+    }
+    pendingName[0] = '\0';
+    pthread_mutex_unlock(&soundLock);
+    return chunk;
+}
+
+void Mix_FreeChunk(Mix_Chunk* chunk)
+{
+    static void (*real)(Mix_Chunk*);
+    if (!real)
+        real = (void (*)(Mix_Chunk*))Real("Mix_FreeChunk");
+    /* A freed chunk's address may come back for another sound: forget it. */
+    pthread_mutex_lock(&soundLock);
+    for (int i = 0; i < soundCount; ++i)
+        if (sounds[i].chunk == chunk)
+            sounds[i].chunk = NULL;
+    pthread_mutex_unlock(&soundLock);
+    real(chunk);
+}
+
+int Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks)
+{
+    static int (*real)(int, Mix_Chunk*, int, int);
+    if (!real)
+        real = (int (*)(int, Mix_Chunk*, int, int))Real("Mix_PlayChannelTimed");
+    pthread_mutex_lock(&soundLock);
+    for (int i = 0; i < soundCount; ++i)
+        if (chunk && sounds[i].chunk == chunk)
+            ++sounds[i].plays;
+    pthread_mutex_unlock(&soundLock);
+    return real(channel, chunk, loops, ticks);
+}

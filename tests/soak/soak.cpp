@@ -1,0 +1,374 @@
+// skyvane_soak: a long battle of the real game binary, run by `make soak` (not part of the tests).
+// The generated data are copied and changed so that the battle never ends: the craft gets
+// 100 000 000 hit points, the satellite a negative count (a hit takes nothing from it and it is
+// always "badly damaged", so every hit on it spawns smoke as well as sparks). The craft is left at
+// its start, facing the satellite: a turret's shot takes a hit point but neither pushes nor turns
+// it, so it keeps its aim for the whole run. The craft's gun is held (Space, through XTEST); its
+// shots land on the satellite's core beside the turrets; the four turrets that see the start
+// fire back; an explosion is called every five seconds of game time (the F key).
+// The game runs unpaced under the soak probe (tests/soak/SoakProbe.c), which samples the process
+// every minute of game time (3600 frames). The run fails when the resident memory grows by 1 % or
+// more after the first minute, when the frame cost (the main thread's CPU per frame) drifts by 10 %
+// or more, or when the battle is not what it should be (a death sound, the craft not firing, its
+// shield read-out not going down).
+// Output: <build>/soak.csv and a table on the console; the run folder stays in <build>/soak/.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/XServer.h"
+
+namespace {
+
+long kFramesPerMinute = 3600;                // game frames (1/60 s physics steps each) per sample
+const long kExplosionEvery = 300;            // frames between two F presses
+const double kRssGrowthLimit = 1.0;          // percent, after the first minute
+const double kCostDriftLimit = 10.0;         // percent, fitted over the minutes after the first
+const double kSampleTimeout = 30 * 60.0;     // seconds of wall time for one minute of game time
+
+struct Sample {
+    long iterations = 0;
+    long rssKib = 0, heapKib = 0, rssLowKib = 0, rssPeakKib = 0, heapFreeKib = 0;
+    double wallMedian = 0, wallP99 = 0, wallMean = 0, cpuMedian = 0, cpuP99 = 0, cpuMean = 0;
+    double threadMedian = -1, threadP99 = -1;   // the main thread's CPU; -1 when not sampled
+    std::map<std::string, long> plays;
+    bool shieldChanged = false;
+};
+
+bool ParseSample(const std::string& line, Sample& s)
+{
+    std::istringstream in(line);
+    if (!(in >> s.iterations >> s.rssKib >> s.heapKib >> s.wallMedian >> s.wallP99 >> s.wallMean >> s.cpuMedian >>
+          s.cpuP99 >> s.cpuMean))
+        return false;
+    // Then the window's lowest and highest RSS, the heap's free bytes and the main thread's CPU per
+    // frame (absent from older probes' lines), then the sounds.
+    size_t extra = 0;
+    std::string pair;
+    while (in >> pair) {
+        if (pair.find('=') == std::string::npos) {
+            long* counts[] = {&s.rssLowKib, &s.rssPeakKib, &s.heapFreeKib};
+            double* costs[] = {&s.threadMedian, &s.threadP99};
+            if (extra < 3)
+                *counts[extra] = std::atol(pair.c_str());
+            else if (extra < 5)
+                *costs[extra - 3] = std::atof(pair.c_str());
+            ++extra;
+            continue;
+        }
+        const size_t eq = pair.find('=');
+        if (eq != std::string::npos)
+            s.plays[pair.substr(0, eq)] += std::atol(pair.c_str() + eq + 1);   // a sound loaded twice is listed twice
+    }
+    return true;
+}
+
+std::vector<Sample> ReadSamples(const std::string& path)
+{
+    std::vector<Sample> samples;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        Sample s;
+        if (ParseSample(line, s))
+            samples.push_back(s);
+    }
+    return samples;
+}
+
+long Progress(const std::string& path)
+{
+    return std::atol(ReadFile(path).c_str());
+}
+
+// Sets `keyword`'s value in the `block` block of a definition file; false when the block has no
+// such line.
+bool SetBlockValue(std::string& text, const std::string& block, const std::string& keyword, const std::string& value)
+{
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::string line;
+    bool inside = false, done = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (line.rfind("BEGIN", 0) == 0)
+            inside = second == block;
+        else if (first == "END")
+            inside = false;
+        else if (inside && first == keyword) {
+            line = "    " + keyword + " " + value;
+            done = true;
+        }
+        out << line << "\n";
+    }
+    text = out.str();
+    return done;
+}
+
+// The generated data with a battle that cannot end.
+bool MakeRunFolder(const std::string& data, const std::string& run)
+{
+    std::error_code error;
+    std::filesystem::remove_all(run, error);
+    for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
+        if (!CopyTree(data + "/" + folder, run + "/" + folder)) {
+            std::fprintf(stderr, "soak: cannot copy %s/%s\n", data.c_str(), folder);
+            return false;
+        }
+    const std::string actors = run + "/actors/actors.txt";
+    std::string text = ReadFile(actors);
+    if (!SetBlockValue(text, "PLAYER", "HP", "100000000") || !SetBlockValue(text, "ENEMY", "HP", "-1000") ||
+        !WriteFile(actors, text)) {
+        std::fprintf(stderr, "soak: %s has no HP line in its PLAYER or ENEMY block\n", actors.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The HUD's shield number (window pixels from the lower-left corner: x from 824, y 650 to 676) as
+// a mask of its green text pixels; empty when the window cannot be read.
+std::vector<bool> ShieldMask(XServer& x, XWindowId window, Image& shot)
+{
+    std::vector<bool> mask;
+    if (!x.Grab(window, shot) || shot.width < 1024 || shot.height < 768)
+        return mask;
+    for (int yUp = 650; yUp < 677; ++yUp)
+        for (int px = 824; px < 1024; ++px) {
+            const unsigned char* p = shot.At(px, shot.height - 1 - yUp);
+            mask.push_back(p[1] > 150 && p[0] < 90 && p[2] < 90);
+        }
+    return mask;
+}
+
+// Least-squares line through (minute, value); returns the fitted change from the first to the last
+// minute as a percentage of the fitted first value.
+double FittedDrift(const std::vector<double>& minutes, const std::vector<double>& values)
+{
+    const double n = static_cast<double>(values.size());
+    if (n < 2)
+        return 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+        sx += minutes[i];
+        sy += values[i];
+        sxx += minutes[i] * minutes[i];
+        sxy += minutes[i] * values[i];
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double intercept = (sy - slope * sx) / n;
+    const double first = intercept + slope * minutes.front(), last = intercept + slope * minutes.back();
+    return first > 0 ? (last - first) / first * 100.0 : 0;
+}
+
+long Plays(const Sample& s, const char* name)
+{
+    const auto found = s.plays.find(name);
+    return found == s.plays.end() ? 0 : found->second;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    long minutes = 20;
+    std::string build = SKYVANE_BUILD_DIR;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--minutes") == 0)
+            minutes = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--out") == 0)
+            build = argv[++i];
+        else if (std::strcmp(argv[i], "--frames-per-sample") == 0)
+            kFramesPerMinute = std::atol(argv[++i]);
+    }
+    // A shorter sample period is for looking into a curve; the limits are set for minutes.
+    if (minutes < 3 || kFramesPerMinute < 300) {
+        std::fprintf(stderr, "usage: skyvane_soak [--minutes N] [--out DIR] [--frames-per-sample F]\n"
+                             "  N samples of F frames (default 20 of 3600, a minute of game time; N >= 3,\n"
+                             "  F >= 300), output and run folder in DIR (default the build folder)\n");
+        return 2;
+    }
+
+    const std::string run = build + "/soak/run";
+    const std::string samplesPath = build + "/soak/samples.txt";
+    const std::string progressPath = samplesPath + ".progress";
+    if (!std::filesystem::exists(std::string(SKYVANE_RUN_DIR) + "/actors")) {
+        std::fprintf(stderr, "soak: no generated data in %s (build the skyvane_data target)\n", SKYVANE_RUN_DIR);
+        return 1;
+    }
+    if (!MakeRunFolder(SKYVANE_RUN_DIR, run))
+        return 1;
+    std::filesystem::remove(samplesPath);
+    std::filesystem::remove(progressPath);
+
+    XServer x;
+    if (!x.Start()) {
+        std::fprintf(stderr, "soak: cannot start Xvfb\n");
+        return 1;
+    }
+    ProcessOptions options;
+    options.workingDir = run;
+    options.input = "n\n";
+    options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
+                           std::string("LD_PRELOAD=") + SKYVANE_SOAKPROBE, "SKYVANE_SOAK_FILE=" + samplesPath,
+                           "SKYVANE_SOAK_PERIOD=" + std::to_string(kFramesPerMinute)};
+    options.unset = {"ASAN_OPTIONS"};
+    Process game;
+    if (!game.Start({SKYVANE_BINARY}, options)) {
+        std::fprintf(stderr, "soak: cannot start %s\n", SKYVANE_BINARY);
+        return 1;
+    }
+    const XWindowId window = x.WaitForWindow("Skyvane", 60);
+    if (!window || !Process::WaitFor(60, [&] { return Progress(progressPath) >= 30; })) {
+        std::fprintf(stderr, "soak: the game did not start; its output:\n%s\n", game.Output().c_str());
+        return 1;
+    }
+    // Space leaves the intro picture; held, it keeps the gun firing for the whole battle.
+    x.KeyDown("space");
+    x.Sync();
+    std::printf("soak: %ld minutes of game time (%ld frames), unpaced; samples in %s\n", minutes,
+                minutes * kFramesPerMinute, samplesPath.c_str());
+    std::fflush(stdout);
+
+    Image shot;
+    std::vector<bool> lastShield;
+    std::vector<bool> shieldChanged;
+    long nextExplosion = kExplosionEvery;
+    size_t seen = 0;
+    double sampleDeadline = NowSeconds() + kSampleTimeout;
+    bool ok = true;
+    while (seen < static_cast<size_t>(minutes) + 1) {
+        if (!game.Running()) {
+            std::fprintf(stderr, "soak: the game ended early; its output:\n%s\n", game.Output().c_str());
+            return 1;
+        }
+        const long frames = Progress(progressPath);
+        if (frames >= nextExplosion) {
+            x.TapKey("f", 0.02);
+            nextExplosion = frames + kExplosionEvery;
+        }
+        const size_t count = ReadSamples(samplesPath).size();
+        if (count > seen) {
+            // Each minute: the shield read-out must show a different number than a minute before.
+            std::vector<bool> shield = ShieldMask(x, window, shot);
+            shieldChanged.push_back(!lastShield.empty() && shield != lastShield);
+            lastShield = shield;
+            seen = count;
+            sampleDeadline = NowSeconds() + kSampleTimeout;
+            std::printf("soak: minute %zu of %ld\n", seen - 1, minutes);
+            std::fflush(stdout);
+        }
+        if (NowSeconds() > sampleDeadline) {
+            std::fprintf(stderr, "soak: no sample for %.0f s: the game hangs\n", kSampleTimeout);
+            return 1;
+        }
+        SleepSeconds(0.2);
+    }
+    shot.SavePng(build + "/soak-last.png");
+    x.KeyUp("space");
+    x.TapKey("Escape");
+    int exitCode = -1;
+    if (!game.Wait(60, exitCode) || exitCode != 0) {
+        std::fprintf(stderr, "soak: the game did not end with code 0 on Escape (code %d)\n", exitCode);
+        ok = false;
+    }
+
+    std::vector<Sample> samples = ReadSamples(samplesPath);
+    samples.resize(static_cast<size_t>(minutes) + 1);
+    for (size_t i = 0; i < samples.size() && i < shieldChanged.size(); ++i)
+        samples[i].shieldChanged = shieldChanged[i];
+
+    // The table and the CSV: sample 0 right after start-up, sample m at the end of minute m.
+    const std::string csvPath = build + "/soak.csv";
+    FILE* csv = std::fopen(csvPath.c_str(), "w");
+    if (csv)
+        std::fprintf(csv, "minute,iterations,rss_kib,rss_growth_pct,rss_low_kib,rss_peak_kib,heap_used_kib,heap_free_kib,"
+                          "frame_wall_median_ms,frame_wall_p99_ms,frame_wall_mean_ms,frame_cpu_median_ms,"
+                          "frame_cpu_p99_ms,frame_cpu_mean_ms,frame_main_thread_median_ms,frame_main_thread_p99_ms,"
+                          "gun_sounds,death_sounds,shield_changed\n");
+    std::printf("\n%6s %10s %10s %8s %21s %10s %9s %18s %18s %18s %6s %6s %4s\n", "minute", "iterations", "RSS KiB",
+                "growth", "RSS low..peak KiB", "heap KiB", "free KiB", "wall ms med/p99", "CPU ms med/p99",
+                "main ms med/p99", "gun", "deaths", "hit");
+    const double baseRss = static_cast<double>(samples[1].rssKib);
+    double maxGrowth = 0;
+    long deaths = 0;
+    bool firing = true, hit = true;
+    std::vector<double> minuteIndex, cpuMedians, wallMedians, threadMedians;
+    for (size_t m = 0; m < samples.size(); ++m) {
+        const Sample& s = samples[m];
+        const double growth = m >= 1 ? (s.rssKib - baseRss) / baseRss * 100.0 : 0;
+        const long died = Plays(s, "bigboom.wav") + Plays(s, "kaboom.wav") + Plays(s, "jetexplo.wav");
+        const long gun = Plays(s, "muffed_mgun.wav");
+        if (m >= 1) {
+            maxGrowth = std::max(maxGrowth, growth);
+            deaths += died;
+            // The gun sounds on every frame the trigger is held; the first minute starts on the intro.
+            firing = firing && (m == 1 || gun >= kFramesPerMinute * 9 / 10);
+            hit = hit && s.shieldChanged;
+        }
+        if (m >= 2) {
+            minuteIndex.push_back(static_cast<double>(m));
+            cpuMedians.push_back(s.cpuMedian);
+            threadMedians.push_back(s.threadMedian);
+            wallMedians.push_back(s.wallMedian);
+        }
+        std::printf("%6zu %10ld %10ld %7.2f%% %10ld..%-9ld %10ld %9ld %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f %6ld %6ld "
+                    "%4s\n",
+                    m, s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib, s.wallMedian,
+                    s.wallP99, s.cpuMedian, s.cpuP99, s.threadMedian, s.threadP99, gun, died,
+                    m == 0 ? "-" : s.shieldChanged ? "yes" : "no");
+        if (csv)
+            std::fprintf(csv, "%zu,%ld,%ld,%.3f,%ld,%ld,%ld,%ld,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%ld,%ld,%d\n", m,
+                         s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib,
+                         s.wallMedian, s.wallP99, s.wallMean, s.cpuMedian, s.cpuP99, s.cpuMean, s.threadMedian,
+                         s.threadP99, gun, died, s.shieldChanged ? 1 : 0);
+    }
+    if (csv)
+        std::fclose(csv);
+
+    // Judged on the main thread's CPU per frame: the game's own work. The process's CPU also counts
+    // the software renderer's threads, whose share moves with how many cores the machine has free,
+    // and wall time moves with the machine's load.
+    const double cpuDrift = FittedDrift(minuteIndex, cpuMedians);
+    const double threadDrift = FittedDrift(minuteIndex, threadMedians);
+    const double wallDrift = FittedDrift(minuteIndex, wallMedians);
+    const double heapGrowth =
+        (static_cast<double>(samples.back().heapKib) - samples[1].heapKib) / std::max(1L, samples[1].heapKib) * 100.0;
+    std::printf("\nRSS after minute 1: %ld KiB; largest growth since %.2f%% (limit %.1f%%); heap in use %+.2f%%\n",
+                samples[1].rssKib, maxGrowth, kRssGrowthLimit, heapGrowth);
+    std::printf("frame cost drift, minutes 2 to %ld (fitted line): main thread %+.2f%% (limit %.0f%%), process CPU "
+                "%+.2f%%, wall %+.2f%%\n",
+                minutes, threadDrift, kCostDriftLimit, cpuDrift, wallDrift);
+    std::printf("CSV: %s\n", csvPath.c_str());
+    if (maxGrowth >= kRssGrowthLimit) {
+        std::printf("FAIL: resident memory grew by %.2f%% after the first minute\n", maxGrowth);
+        ok = false;
+    }
+    if (std::fabs(threadDrift) >= kCostDriftLimit) {
+        std::printf("FAIL: the frame cost (main thread) drifted by %+.2f%%\n", threadDrift);
+        ok = false;
+    }
+    if (deaths > 0) {
+        std::printf("FAIL: %ld death sounds: something was destroyed, the battle was not the same to the end\n", deaths);
+        ok = false;
+    }
+    if (!firing) {
+        std::printf("FAIL: the craft's gun did not sound on nine frames in ten\n");
+        ok = false;
+    }
+    if (!hit) {
+        std::printf("FAIL: the craft's shield read-out stood still for a minute: it was not being hit\n");
+        ok = false;
+    }
+    std::printf(ok ? "soak: PASS\n" : "soak: FAIL\n");
+    return ok ? 0 : 1;
+}
