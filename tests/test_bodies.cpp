@@ -23,13 +23,13 @@ struct Face {
     int a, b, c;
 };
 
-struct MeshSpec3ds {
+struct MeshData3ds {
     std::string name;
     std::vector<btVector3> points;
     std::vector<Face> faces;
 };
 
-struct NodeSpec3ds {
+struct NodeData3ds {
     std::string name;
     int id;
     int parent;          // -1: top level
@@ -37,9 +37,9 @@ struct NodeSpec3ds {
 };
 
 // The 12 triangles of a box from `lo` to `hi`.
-MeshSpec3ds BoxMesh(const std::string& name, const btVector3& lo, const btVector3& hi)
+MeshData3ds BoxMesh(const std::string& name, const btVector3& lo, const btVector3& hi)
 {
-    MeshSpec3ds mesh{name, {}, {}};
+    MeshData3ds mesh{name, {}, {}};
     for (int i = 0; i < 8; ++i)
         mesh.points.push_back(btVector3(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z()));
     mesh.faces = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
@@ -47,37 +47,37 @@ MeshSpec3ds BoxMesh(const std::string& name, const btVector3& lo, const btVector
     return mesh;
 }
 
-Lib3dsMesh* NewMesh(const MeshSpec3ds& spec)
+Lib3dsMesh* NewMesh(const MeshData3ds& item)
 {
-    Lib3dsMesh* mesh = lib3ds_mesh_new(spec.name.c_str());
+    Lib3dsMesh* mesh = lib3ds_mesh_new(item.name.c_str());
     lib3ds_matrix_identity(mesh->matrix);
-    lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(spec.points.size()));
-    for (size_t i = 0; i < spec.points.size(); ++i) {
-        mesh->pointL[i].pos[0] = spec.points[i].x();
-        mesh->pointL[i].pos[1] = spec.points[i].y();
-        mesh->pointL[i].pos[2] = spec.points[i].z();
+    lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(item.points.size()));
+    for (size_t i = 0; i < item.points.size(); ++i) {
+        mesh->pointL[i].pos[0] = item.points[i].x();
+        mesh->pointL[i].pos[1] = item.points[i].y();
+        mesh->pointL[i].pos[2] = item.points[i].z();
     }
-    lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(spec.faces.size()));
-    for (size_t i = 0; i < spec.faces.size(); ++i) {
-        mesh->faceL[i].points[0] = static_cast<Lib3dsWord>(spec.faces[i].a);
-        mesh->faceL[i].points[1] = static_cast<Lib3dsWord>(spec.faces[i].b);
-        mesh->faceL[i].points[2] = static_cast<Lib3dsWord>(spec.faces[i].c);
+    lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(item.faces.size()));
+    for (size_t i = 0; i < item.faces.size(); ++i) {
+        mesh->faceL[i].points[0] = static_cast<Lib3dsWord>(item.faces[i].a);
+        mesh->faceL[i].points[1] = static_cast<Lib3dsWord>(item.faces[i].b);
+        mesh->faceL[i].points[2] = static_cast<Lib3dsWord>(item.faces[i].c);
     }
     return mesh;
 }
 
 // Writes a 3DS file with lib3ds and reads it back the same way; the caller owns the result.
-Lib3dsFile* WriteAndLoad(const TempDir& dir, const std::vector<MeshSpec3ds>& meshes,
-                         const std::vector<NodeSpec3ds>& nodes)
+Lib3dsFile* WriteAndLoad(const TempDir& dir, const std::vector<MeshData3ds>& meshes,
+                         const std::vector<NodeData3ds>& nodes)
 {
     Lib3dsFile* file = lib3ds_file_new();
-    for (const MeshSpec3ds& spec : meshes)
-        lib3ds_file_insert_mesh(file, NewMesh(spec));
-    for (const NodeSpec3ds& spec : nodes) {
-        Lib3dsNode* node = spec.object ? lib3ds_node_new_object() : lib3ds_node_new_camera();
-        std::strncpy(node->name, spec.name.c_str(), sizeof node->name - 1);
-        node->node_id = static_cast<Lib3dsWord>(spec.id);
-        node->parent_id = spec.parent < 0 ? LIB3DS_NO_PARENT : static_cast<Lib3dsWord>(spec.parent);
+    for (const MeshData3ds& item : meshes)
+        lib3ds_file_insert_mesh(file, NewMesh(item));
+    for (const NodeData3ds& item : nodes) {
+        Lib3dsNode* node = item.object ? lib3ds_node_new_object() : lib3ds_node_new_camera();
+        std::strncpy(node->name, item.name.c_str(), sizeof node->name - 1);
+        node->node_id = static_cast<Lib3dsWord>(item.id);
+        node->parent_id = item.parent < 0 ? LIB3DS_NO_PARENT : static_cast<Lib3dsWord>(item.parent);
         lib3ds_file_insert_node(file, node);
     }
     const std::string path = dir.File("model.3ds");
@@ -141,8 +141,8 @@ TEST(BodyRecipe, EveryBodyGetsTheRecipesValues)
             btTransform start;
             start.setIdentity();
             nodeId = 7;
-            MeshSpec3ds spec = BoxMesh("part", btVector3(-1, -2, -3), btVector3(1, 2, 3));
-            Lib3dsMesh* mesh = NewMesh(spec);
+            MeshData3ds item = BoxMesh("part", btVector3(-1, -2, -3), btVector3(1, 2, 3));
+            Lib3dsMesh* mesh = NewMesh(item);
             body = BuildBody(&obj, BuildMeshShape(mesh), start, obj.mass, obj.mass, nodeId, true);
             lib3ds_mesh_free(mesh);
             inertiaMass = obj.mass;
@@ -199,8 +199,8 @@ TEST(BodyRecipe, AMassOfZeroMakesAStaticBody)
 {
     GameObj obj;
     obj.mass = 0;
-    MeshSpec3ds spec = BoxMesh("rock", btVector3(-1, -1, -1), btVector3(1, 1, 1));
-    Lib3dsMesh* mesh = NewMesh(spec);
+    MeshData3ds item = BoxMesh("rock", btVector3(-1, -1, -1), btVector3(1, 1, 1));
+    Lib3dsMesh* mesh = NewMesh(item);
     btTransform start;
     start.setIdentity();
     btRigidBody* body = BuildBody(&obj, BuildMeshShape(mesh), start, 0, 0, 0, true);
@@ -212,8 +212,8 @@ TEST(BodyRecipe, AMassOfZeroMakesAStaticBody)
 
 TEST(BodyRecipe, AMeshOfTwelveFacesGivesThirtySixUnsharedVerticesInFaceOrder)
 {
-    MeshSpec3ds spec = BoxMesh("box", btVector3(-1, -2, -3), btVector3(4, 5, 6));
-    Lib3dsMesh* mesh = NewMesh(spec);
+    MeshData3ds item = BoxMesh("box", btVector3(-1, -2, -3), btVector3(4, 5, 6));
+    Lib3dsMesh* mesh = NewMesh(item);
     btConvexTriangleMeshShape* shape = BuildMeshShape(mesh);
     lib3ds_mesh_free(mesh);
     btTriangleMesh* triangles = static_cast<btTriangleMesh*>(shape->getMeshInterface());
@@ -231,9 +231,9 @@ TEST(BodyRecipe, AMeshOfTwelveFacesGivesThirtySixUnsharedVerticesInFaceOrder)
     ASSERT_EQ(type, PHY_FLOAT);
     for (int v = 0; v < numVerts; ++v) {
         const float* p = reinterpret_cast<const float*>(vertexBase + v * stride);
-        const Face& face = spec.faces[v / 3];
+        const Face& face = item.faces[v / 3];
         const int index = v % 3 == 0 ? face.a : v % 3 == 1 ? face.b : face.c;
-        EXPECT_TRUE(SameVector(btVector3(p[0], p[1], p[2]), spec.points[index])) << "vertex " << v;
+        EXPECT_TRUE(SameVector(btVector3(p[0], p[1], p[2]), item.points[index])) << "vertex " << v;
     }
     triangles->unLockReadOnlyVertexBase(0);
 
@@ -252,10 +252,10 @@ TEST(BodyRecipe, AMeshOfTwelveFacesGivesThirtySixUnsharedVerticesInFaceOrder)
 // The face indices come from the file; one past the point list is skipped, not read.
 TEST(BodyRecipe, AFaceNamingAPointBeyondTheListIsSkipped)
 {
-    MeshSpec3ds spec = BoxMesh("torn", btVector3(0, 0, 0), btVector3(1, 1, 1));
-    spec.faces[4] = {0, 8, 1};
-    spec.faces[9] = {65535, 1, 2};
-    Lib3dsMesh* mesh = NewMesh(spec);
+    MeshData3ds item = BoxMesh("torn", btVector3(0, 0, 0), btVector3(1, 1, 1));
+    item.faces[4] = {0, 8, 1};
+    item.faces[9] = {65535, 1, 2};
+    Lib3dsMesh* mesh = NewMesh(item);
     btConvexTriangleMeshShape* shape = BuildMeshShape(mesh);
     lib3ds_mesh_free(mesh);
     EXPECT_EQ(static_cast<btTriangleMesh*>(shape->getMeshInterface())->getNumTriangles(), 10);
@@ -268,7 +268,7 @@ TEST(BodyRecipe, AFaceNamingAPointBeyondTheListIsSkipped)
 TEST(BuildBodies, ChildrenAreBuiltBeforeTheirParent)
 {
     TempDir dir;
-    const std::vector<MeshSpec3ds> meshes = {
+    const std::vector<MeshData3ds> meshes = {
         BoxMesh("root", btVector3(0, 0, 0), btVector3(1, 1, 1)), BoxMesh("A", btVector3(2, 0, 0), btVector3(3, 1, 1)),
         BoxMesh("B", btVector3(4, 0, 0), btVector3(5, 1, 1)), BoxMesh("C", btVector3(6, 0, 0), btVector3(7, 1, 1))};
     RecordingObj obj;
@@ -311,7 +311,7 @@ TEST(BuildBodies, ChildrenAreBuiltBeforeTheirParent)
 TEST(BuildBodies, OnlyObjectNodesWithAMeshOfTheirNameAndNotTheDummyGetBodies)
 {
     TempDir dir;
-    const std::vector<MeshSpec3ds> meshes = {
+    const std::vector<MeshData3ds> meshes = {
         BoxMesh("$$$DUMMY", btVector3(0, 0, 0), btVector3(1, 1, 1)),
         BoxMesh("$$$DUMMYX", btVector3(0, 0, 0), btVector3(1, 1, 1)),
         BoxMesh("kid", btVector3(0, 0, 0), btVector3(1, 1, 1)),
@@ -319,7 +319,7 @@ TEST(BuildBodies, OnlyObjectNodesWithAMeshOfTheirNameAndNotTheDummyGetBodies)
         BoxMesh("under", btVector3(0, 0, 0), btVector3(1, 1, 1)),
         BoxMesh("orphan", btVector3(0, 0, 0), btVector3(1, 1, 1)),
     };
-    const std::vector<NodeSpec3ds> nodes = {
+    const std::vector<NodeData3ds> nodes = {
         {"$$$DUMMY", 0, -1}, {"kid", 1, 0}, {"$$$DUMMYX", 2, -1},
         {"cam", 3, -1, false}, {"under", 4, 3},
         {"ghost", 5, -1}, {"orphan", 6, 5},
@@ -354,7 +354,7 @@ TEST(BuildBodies, WithoutANodeOfTheMainNameThereIsNoMainBodyAndNoSecondBuild)
 TEST(BuildBodies, ASecondNodeWithTheSameIdKeepsTheFirstEntry)
 {
     TempDir dir;
-    const std::vector<MeshSpec3ds> meshes = {BoxMesh("P", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+    const std::vector<MeshData3ds> meshes = {BoxMesh("P", btVector3(0, 0, 0), btVector3(1, 1, 1)),
                                              BoxMesh("Q", btVector3(0, 0, 0), btVector3(3, 3, 3))};
     GameObj obj;
     obj.meshFile.reset(WriteAndLoad(dir, meshes, {{"P", 5, -1}, {"Q", 5, -1}}));
@@ -395,7 +395,7 @@ TEST(BuildBodies, AnLShapedMeshCollidesAsItsHullWithTheCornerFilled)
 {
     // An L in the xy plane, from z = 0 to 1: arms [0,2]x[0,1] and [0,1]x[0,2].
     const btVector3 outline[6] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
-    MeshSpec3ds ell{"ell", {}, {}};
+    MeshData3ds ell{"ell", {}, {}};
     for (int layer = 0; layer < 2; ++layer)
         for (const btVector3& p : outline)
             ell.points.push_back(p + btVector3(0, 0, btScalar(layer)));
