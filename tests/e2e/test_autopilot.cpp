@@ -3,6 +3,8 @@
 // to the satellite, closes in, weaves against the turrets and shoots the satellite down within five
 // minutes of game time. The other leaves the craft idle, and the turrets kill it within two minutes.
 // Each ends on its picture, checked by the window's pixels, and a real Space ends the program.
+// Built with the sanitizers, a third scenario fights for two minutes of game time a battle neither
+// side can win, then stops: the exit code says the run and its teardown were clean.
 // Figures go to autopilot_<scenario>.txt in the build folder.
 #include <gtest/gtest.h>
 
@@ -25,10 +27,35 @@ struct Scenario {
     const char* name;
     const char* plan;          // skyvane-autopilot's --plan
     unsigned seed;
-    const char* ending;        // the end picture: "victory" or "death"
-    const char* picture;       // its file
-    double withinSeconds;      // game time by which the deciding death must come
+    const char* ending;        // the end picture: "victory" or "death"; "none" when time runs out
+    const char* picture;       // its file (none when time runs out)
+    double withinSeconds;      // game time by which the deciding death must come, or the run's length
+    const char* hitPoints;     // "PLAYER ENEMY" hit points put into the data, or null to keep them
 };
+
+// Sets HP in the PLAYER and ENEMY blocks of an actors file to `craft` and `satellite`.
+bool SetHitPoints(const std::string& path, const std::string& craft, const std::string& satellite)
+{
+    std::istringstream in(ReadFile(path));
+    std::ostringstream out;
+    std::string line, block;
+    int set = 0;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (first == "BEGIN")
+            block = second;
+        else if (first == "END")
+            block.clear();   // the notes after the blocks mention HP too
+        else if (first == "HP" && (block == "PLAYER" || block == "ENEMY")) {
+            line = "    HP " + (block == "PLAYER" ? craft : satellite);
+            ++set;
+        }
+        out << line << "\n";
+    }
+    return set == 2 && WriteFile(path, out.str());
+}
 
 // The report line: "autopilot: plan fight ... end victory frames 2892 game_seconds 48.20 ...",
 // read as name and value pairs.
@@ -95,15 +122,22 @@ TEST_P(Autopilot, PlaysToTheEnd)
     options.workingDir = dir.Path();
     options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"};
     const std::string reportPath = dir.File("autopilot.txt");
+    const bool timed = std::string(c.ending) == "none";
+    if (c.hitPoints) {
+        std::istringstream both(c.hitPoints);
+        std::string craft, satellite;
+        both >> craft >> satellite;
+        ASSERT_TRUE(SetHitPoints(dir.File("actors/actors.txt"), craft, satellite));
+    }
     Process game;
     ASSERT_TRUE(game.Start({SKYVANE_AUTOPILOT, "--plan", c.plan, "--seed", std::to_string(c.seed), "--max-seconds",
-                            "300", "--report", reportPath},
+                            timed ? std::to_string(c.withinSeconds) : "300", "--report", reportPath},
                            options));
 
     // Unpaced: the run takes as long as the machine needs to draw the frames (about 40 ms each in
     // the software renderer), so the wait is generous; the game time is what the test judges.
     std::string report;
-    Process::WaitFor(570, [&] {
+    Process::WaitFor(580, [&] {
         report = ReadFile(reportPath);
         return (!report.empty() && report.back() == '\n') || !game.Running();
     });
@@ -116,6 +150,18 @@ TEST_P(Autopilot, PlaysToTheEnd)
     }
 
     ASSERT_EQ(r.at("end"), c.ending) << report;
+    if (timed) {
+        // Nobody won: the craft fought on to the end, and the program ended cleanly with the
+        // code of a run that timed out (a sanitizer report would have changed it).
+        EXPECT_NEAR(Number(r, "game_seconds"), c.withinSeconds, 0.1);
+        EXPECT_GT(Number(r, "fired_frames"), 0);
+        EXPECT_GT(Number(r, "craft_hp"), 0);
+        EXPECT_GT(Number(r, "satellite_hp"), 0);
+        int code = -1;
+        ASSERT_TRUE(game.Wait(60, code));
+        EXPECT_EQ(code, 2) << game.Errors();
+        return;
+    }
     const double gameSeconds = Number(r, "game_seconds");
     EXPECT_LE(gameSeconds, 300.0);
     if (std::string(c.ending) == "victory") {
@@ -159,8 +205,24 @@ TEST_P(Autopilot, PlaysToTheEnd)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, Autopilot,
-                         testing::Values(Scenario{"FightsAndWins", "fight", 1, "victory", "victory.tga", 292.0},
-                                         Scenario{"IdleCraftDies", "idle", 1, "death", "death.tga", 120.0}),
+                         testing::Values(Scenario{"FightsAndWins", "fight", 1, "victory", "victory.tga", 292.0, nullptr},
+                                         Scenario{"IdleCraftDies", "idle", 1, "death", "death.tga", 120.0, nullptr}),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define SKYVANE_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SKYVANE_SANITIZED 1
+#endif
+#ifdef SKYVANE_SANITIZED
+// Two minutes of game time of fire, hits, sparks, smoke and turning turrets, with nobody able to win.
+INSTANTIATE_TEST_SUITE_P(Sanitized, Autopilot,
+                         testing::Values(Scenario{"TwoMinuteBattle", "fight", 1, "none", nullptr, 120.0,
+                                                  "100000000 100000000"}),
+                         [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+#endif
 
 } // namespace
