@@ -17,6 +17,7 @@
 
 #include "render/Texture.h"
 #include "tests/support/Game.h"
+#include "tests/support/PictureMatch.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XServer.h"
@@ -74,29 +75,6 @@ double Number(const std::map<std::string, std::string>& values, const std::strin
 {
     const auto found = values.find(name);
     return found == values.end() ? -1e9 : std::strtod(found->second.c_str(), nullptr);
-}
-
-// How far the window is from `picture` stretched over the game's 1024 x 768 at the lower-left corner:
-// the mean absolute channel difference over a grid of points (0 the same, 255 opposite).
-double DistanceFromPicture(const Image& window, const Texture& picture)
-{
-    if (window.width < 1024 || window.height < 768 || !picture.pixels)
-        return 255;
-    const int channels = picture.bitsPerPixel / 8;
-    double total = 0;
-    int samples = 0;
-    for (int gy = 0; gy < 48; ++gy)
-        for (int gx = 0; gx < 64; ++gx) {
-            const int x = 8 + gx * 16, yUp = 8 + gy * 16;
-            const int s = static_cast<int>((x + 0.5) * picture.width / 1024);
-            const int t = static_cast<int>((yUp + 0.5) * picture.height / 768);   // row 0 at the bottom
-            const unsigned char* want = picture.pixels + (static_cast<size_t>(t) * picture.width + s) * channels;
-            const unsigned char* got = window.At(x, window.height - 1 - yUp);
-            for (int c = 0; c < 3; ++c)
-                total += std::abs(static_cast<int>(got[c]) - static_cast<int>(want[c]));
-            samples += 3;
-        }
-    return total / samples;
 }
 
 // gtest names the scenario by this in test lists.
