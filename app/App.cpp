@@ -39,11 +39,6 @@ const char* const kSkyBoxFiles[6] = {
     "textures/sky_spacert.tga", "textures/sky_spaceup.tga", "textures/sky_spacedn.tga",
 };
 
-// Where the backdrop sits relative to the camera, world units.
-const float kSkyBoxSize = 50000.0f;
-const float kEarthBelow = 1000.0f;
-const float kSunSize = 5000.0f;
-
 // The full-screen question: one character from standard input; "y" or "Y" selects full screen,
 // anything else (end of input too) a window.
 bool AskFullScreen()

@@ -92,6 +92,12 @@ void PrepareFrame();
 // fixes the time step for the rest of the game (everything since start-up, so always one sub-step).
 void StepPhysics();
 
+// Where the backdrop sits around the camera, world units: the sky box's edge, the Earth's drop
+// below the eye, the sun billboard's size.
+constexpr float kSkyBoxSize = 50000.0f;
+constexpr float kEarthBelow = 1000.0f;
+constexpr float kSunSize = 5000.0f;
+
 // DrawFrame's backdrop and lights, in the frame's state (identity model-view, texturing, blending
 // and alpha test on): the sky box around the camera, the Earth 1000 units below it, the sun
 // billboard, the stars, then light 0 from the sun's side and light 1 from below. Leaves depth

@@ -417,10 +417,11 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
     EXPECT_EQ(Complaints(), "");
 }
 
-// The Earth is drawn with depth testing off, 1000 units below the eye: its far side comes first in
-// the face list so the near side covers it, its faces look outwards, and its radius puts a curved
-// horizon in the lower part of a level view (above about 924 units).
-TEST_F(GeneratedData, TheEarthCoversItsFarSideAndCurvesBelowTheHorizon)
+// The Earth is drawn with depth testing off, 1000 units below the eye: what lies beyond the horizon
+// comes first in the face list so the near side covers it, its faces look outwards, its radius puts
+// a curved horizon in the lower part of a level view (above about 924 units), and each shell is a
+// cap that reaches past the horizon seen from the eye, so the limb has no gap.
+TEST_F(GeneratedData, TheEarthCurvesBelowTheHorizonAndReachesPastIt)
 {
     GameObj earth;
     ASSERT_TRUE(earth.LoadMesh("meshes/earth.3ds"));
@@ -433,6 +434,12 @@ TEST_F(GeneratedData, TheEarthCoversItsFarSideAndCurvesBelowTheHorizon)
             radius = std::max(radius, double(Point(mesh, Lib3dsWord(i)).length()));
         EXPECT_GT(radius, 924.0) << mesh->name;
         EXPECT_LT(radius, 1000.0) << mesh->name;
+        double reach = 0;   // the colatitude of the cap's rim, degrees
+        for (Lib3dsDword i = 0; i < mesh->points; ++i) {
+            const btVector3 p = Point(mesh, Lib3dsWord(i));
+            reach = std::max(reach, std::acos(std::clamp(double(p.y()) / double(p.length()), -1.0, 1.0)) * kDegrees);
+        }
+        EXPECT_GT(reach, std::acos(radius / 1000.0) * kDegrees + 0.2) << mesh->name << ": a gap below the horizon";
         double lastHeight = -1e9;
         size_t outward = 0, rising = 0;
         for (Lib3dsDword f = 0; f < mesh->faces; ++f) {

@@ -28,7 +28,9 @@
 #include "app/Screens.h"
 #include "bench/frame/Plot.h"
 #include "game/Emitter.h"
+#include "hud/Hud.h"
 #include "game/GameObjMgr.h"
+#include "render/Backdrop.h"
 #include "render/Font.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XServer.h"
@@ -53,6 +55,11 @@ double MsSince(Clock::time_point start)
 // What a timed phase took, frame by frame, milliseconds.
 enum Phase { kFrame, kBackdrop, kObjects, kPhysics, kHud, kUpdate, kSwap, kPhaseCount };
 const char* const kPhaseNames[kPhaseCount] = {"frame", "backdrop", "objects", "physics", "hud", "update", "swap"};
+
+// Where the GL floor's frame goes: each piece drawn alone, as the game draws it, then glFinish.
+enum Piece { kClear, kSkyBox, kEarth, kSunAndStars, kSatellite, kTurrets, kCraft, kHudPiece, kPieceCount };
+const char* const kPieceNames[kPieceCount] = {"clear", "sky box", "Earth", "sun+stars", "satellite", "turrets",
+                                              "craft", "HUD"};
 
 struct Spread {
     double median = 0, p99 = 0;
@@ -79,6 +86,8 @@ struct Result {
     Spread unsplit;                     // the whole iteration without the per-phase glFinish
     int unsplitFrames = 0;
     Spread bulletFloor, glFloor;
+    Spread bulletAsGame;                // the bare world stepped with the game's calls, without the walk
+    Spread piece[kPieceCount];
     double bodies = 0, shotsInFlight = 0, liveEffects = 0;
     long peakKiB = 0;
     int ended = 0;
@@ -186,6 +195,14 @@ public:
     BareWorld& operator=(const BareWorld&) = delete;
 
     void Step() { world.stepSimulation(btScalar(1.0 / 60.0), 1, btScalar(1.0 / 60.0)); }
+    // The world's calls of the game's step (bounding boxes, the sub-step, the collision detection
+    // once more for the positions after it), without the contact walk and its handlers.
+    void StepAsGame()
+    {
+        world.updateAabbs();
+        Step();
+        world.performDiscreteCollisionDetection();
+    }
 
 private:
     btDefaultCollisionConfiguration config;
@@ -245,6 +262,43 @@ double BareGlFrame()
     return MsSince(start);
 }
 
+// The floor frame piece by piece, each with the game's own drawing call and a glFinish after it,
+// into the back buffer that the next frame clears. Adds one sample to each of `samples`.
+void TimePieces(std::vector<double> (&samples)[kPieceCount])
+{
+    Clock::time_point start = Clock::now();
+    auto done = [&start, &samples](Piece piece) {
+        glFinish();
+        samples[piece].push_back(MsSince(start));
+        start = Clock::now();
+    };
+    PrepareFrame();
+    done(kClear);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    const btVector3 eye = App.camera.GetPosition();
+    DrawSkyBox(eye, kSkyBoxSize, skyBox);
+    done(kSkyBox);
+    CallObjectLists(&earth, false);
+    done(kEarth);
+    DrawBillboard(eye + btVector3(-5000, 10000, -10000), kSunSize, App.textures.Get("sun.tga"));
+    glEnable(GL_DEPTH_TEST);
+    DrawStars();
+    glEnable(GL_LIGHTING);
+    done(kSunAndStars);
+    CallObjectLists(App.gameObjMgr.Satellite(), true);
+    done(kSatellite);
+    for (const auto& turret : App.gameObjMgr.Turrets())
+        CallObjectLists(turret.get(), true);
+    done(kTurrets);
+    CallObjectLists(App.gameObjMgr.Player(), true);
+    done(kCraft);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    App.hud.Draw();
+    done(kHudPiece);
+}
+
 // One configuration in a fresh process: start-up to the first intro frame, the intro left with
 // Space, then unpaced game frames with the pilot fighting. Runs in the child; fills `r`.
 void MeasureInChild(Result& r)
@@ -279,7 +333,8 @@ void MeasureInChild(Result& r)
     for (auto& s : samples)
         s.reserve(kMeasuredFrames);
     double bodies = 0, shots = 0, effects = 0;
-    std::vector<double> bulletSteps, glDraws;
+    std::vector<double> bulletSteps, bulletAsGame, glDraws;
+    std::vector<double> pieces[kPieceCount];
 
     for (int frame = 0; frame < kWarmupFrames + kMeasuredFrames && !App.pictureShown; ++frame) {
         // The sweep's load, kept up outside the timed part.
@@ -335,7 +390,13 @@ void MeasureInChild(Result& r)
             const Clock::time_point start = Clock::now();
             bare.Step();
             bulletSteps.push_back(MsSince(start));
+            BareWorld asGame(App.physicsMgr.World());
+            asGame.StepAsGame();
+            const Clock::time_point asGameStart = Clock::now();
+            asGame.StepAsGame();
+            bulletAsGame.push_back(MsSince(asGameStart));
             glDraws.push_back(BareGlFrame());
+            TimePieces(pieces);
         }
         bodies += App.physicsMgr.World()->getNumCollisionObjects();
         shots += CountParticles(extraShots) + CountParticles(App.player->weapon);
@@ -383,7 +444,10 @@ void MeasureInChild(Result& r)
     r.peakKiB = PeakKiB();
 
     r.bulletFloor = Summarise(bulletSteps);
+    r.bulletAsGame = Summarise(bulletAsGame);
     r.glFloor = Summarise(glDraws);
+    for (int p = 0; p < kPieceCount; ++p)
+        r.piece[p] = Summarise(pieces[p]);
     r.ok = 1;
 }
 
@@ -437,10 +501,22 @@ void PrintTable(const std::vector<Result>& results)
                     r.phase[kSwap].median, r.bodies, Ratio(draw, r.glFloor.median), r.peakKiB / 1024.0,
                     r.ended ? "  (game ended early)" : "");
     }
-    std::printf("floors (median ms): bare Bullet world / bare GL lists\n");
+    std::printf("floors (median ms): bare Bullet world / the same world stepped with the game's calls, no walk /"
+                " bare GL lists\n");
     for (const Result& r : results)
-        std::printf("  %5d shots %4d effects: %.3f / %.3f   start-up to the first intro frame %.0f ms\n",
-                    r.projectiles, r.effects, r.bulletFloor.median, r.glFloor.median, r.startupMs);
+        std::printf("  %5d shots %4d effects: %.3f / %.3f / %.3f   start-up to the first intro frame %.0f ms\n",
+                    r.projectiles, r.effects, r.bulletFloor.median, r.bulletAsGame.median, r.glFloor.median,
+                    r.startupMs);
+    std::printf("the floor frame piece by piece (median ms, each piece alone and finished):\n%5s %4s |", "shots", "fx");
+    for (const char* name : kPieceNames)
+        std::printf(" %9s", name);
+    std::printf("\n");
+    for (const Result& r : results) {
+        std::printf("%5d %4d |", r.projectiles, r.effects);
+        for (const Spread& s : r.piece)
+            std::printf(" %9.2f", s.median);
+        std::printf("\n");
+    }
 }
 
 bool WriteCsv(const std::string& path, const std::vector<Result>& results)
@@ -451,17 +527,27 @@ bool WriteCsv(const std::string& path, const std::vector<Result>& results)
     std::fprintf(f, "projectiles,effects,frames,startup_ms,frame_median_ms,frame_p99_ms");
     for (const char* name : kPhaseNames)
         std::fprintf(f, ",split_%s_median_ms,split_%s_p99_ms", name, name);
-    std::fprintf(f, ",bullet_floor_median_ms,gl_floor_median_ms,physics_ratio,draw_ratio,bodies,shots_in_flight,"
-                    "live_effects,peak_kib,ended_early\n");
+    std::fprintf(f, ",bullet_floor_median_ms,bullet_as_game_median_ms,gl_floor_median_ms,physics_ratio,draw_ratio,"
+                    "bodies,shots_in_flight,live_effects,peak_kib,ended_early");
+    for (const char* name : kPieceNames) {
+        std::string column = name;
+        std::replace(column.begin(), column.end(), ' ', '_');
+        std::replace(column.begin(), column.end(), '+', '_');
+        std::fprintf(f, ",piece_%s_median_ms", column.c_str());
+    }
+    std::fprintf(f, "\n");
     for (const Result& r : results) {
         std::fprintf(f, "%d,%d,%d,%.2f,%.4f,%.4f", r.projectiles, r.effects, r.frames + r.unsplitFrames, r.startupMs,
                      r.unsplit.median, r.unsplit.p99);
         for (const Spread& s : r.phase)
             std::fprintf(f, ",%.4f,%.4f", s.median, s.p99);
         const double draw = r.phase[kBackdrop].median + r.phase[kObjects].median + r.phase[kHud].median;
-        std::fprintf(f, ",%.4f,%.4f,%.3f,%.3f,%.1f,%.1f,%.1f,%ld,%d\n", r.bulletFloor.median, r.glFloor.median,
-                     Ratio(r.phase[kPhysics].median, r.bulletFloor.median), Ratio(draw, r.glFloor.median), r.bodies,
-                     r.shotsInFlight, r.liveEffects, r.peakKiB, r.ended);
+        std::fprintf(f, ",%.4f,%.4f,%.4f,%.3f,%.3f,%.1f,%.1f,%.1f,%ld,%d", r.bulletFloor.median, r.bulletAsGame.median,
+                     r.glFloor.median, Ratio(r.phase[kPhysics].median, r.bulletFloor.median),
+                     Ratio(draw, r.glFloor.median), r.bodies, r.shotsInFlight, r.liveEffects, r.peakKiB, r.ended);
+        for (const Spread& s : r.piece)
+            std::fprintf(f, ",%.4f", s.median);
+        std::fprintf(f, "\n");
     }
     return std::fclose(f) == 0;
 }

@@ -161,7 +161,7 @@ void MeshBuilder::Loft(const Frame& frame, const std::vector<Station>& stations,
 }
 
 void MeshBuilder::Cylinder(const Frame& frame, float z0, float r0, float z1, float r1, int segments,
-                           uint32_t smoothing, bool caps)
+                           uint32_t smoothing, Caps caps)
 {
     const uint32_t keep = currentSmoothing;
     std::vector<int> ring0, ring1;
@@ -181,22 +181,21 @@ void MeshBuilder::Cylinder(const Frame& frame, float z0, float r0, float z1, flo
             Oriented(*this, a, c, d, inside);
     }
     currentSmoothing = 0;
-    if (caps)
-        for (int end = 0; end < 2; ++end) {
-            const float z = end ? z1 : z0, r = end ? r1 : r0;
-            if (r <= 0)
-                continue;
-            const int centre = Point(frame.Apply({0, 0, z}), 0.5f, 0.5f);
-            std::vector<int> rim;
-            for (int i = 0; i < segments; ++i) {
-                const float a = 2 * kPi * float(i) / float(segments);
-                rim.push_back(Point(frame.Apply({r * std::cos(a), r * std::sin(a), z}), 0.5f + 0.5f * std::cos(a),
-                                    0.5f + 0.5f * std::sin(a)));
-            }
-            const Vec3 in = frame.Apply({0, 0, z + (end ? -1.0f : 1.0f)});
-            for (int i = 0; i < segments; ++i)
-                Oriented(*this, centre, rim[size_t(i)], rim[size_t((i + 1) % segments)], in);
+    for (int end = 0; end < 2; ++end) {
+        const float z = end ? z1 : z0, r = end ? r1 : r0;
+        if (r <= 0 || !(caps & (end ? kEndCap : kStartCap)))
+            continue;
+        const int centre = Point(frame.Apply({0, 0, z}), 0.5f, 0.5f);
+        std::vector<int> rim;
+        for (int i = 0; i < segments; ++i) {
+            const float a = 2 * kPi * float(i) / float(segments);
+            rim.push_back(Point(frame.Apply({r * std::cos(a), r * std::sin(a), z}), 0.5f + 0.5f * std::cos(a),
+                                0.5f + 0.5f * std::sin(a)));
         }
+        const Vec3 in = frame.Apply({0, 0, z + (end ? -1.0f : 1.0f)});
+        for (int i = 0; i < segments; ++i)
+            Oriented(*this, centre, rim[size_t(i)], rim[size_t((i + 1) % segments)], in);
+    }
     currentSmoothing = keep;
 }
 

@@ -64,10 +64,14 @@ public:
     };
     void Loft(const Frame& frame, const std::vector<Station>& stations, int segments, float unitsPerTileV,
               uint32_t smoothing);
+    // Which ends of a cylinder get a flat cap: an end buried in another part needs none, and every
+    // face costs the game a material change when it is drawn.
+    enum Caps { kNoCaps = 0, kStartCap = 1, kEndCap = 2, kBothCaps = 3 };
     // A cylinder or cone along the frame's z axis from z0 (radius r0) to z1 (radius r1), capped
-    // where the radius is not zero, with `segments` sides of one smoothing group.
+    // at the ends `caps` names where the radius is not zero, with `segments` sides of one
+    // smoothing group.
     void Cylinder(const Frame& frame, float z0, float r0, float z1, float r1, int segments, uint32_t smoothing,
-                  bool caps = true);
+                  Caps caps = kBothCaps);
     // An ellipsoid part: polar angles from `theta0` to `theta1` degrees (0 = the frame's +y pole),
     // `rings` x `segments` faces of one smoothing group, texture u around and v from pole to pole.
     void Ellipsoid(const Frame& frame, Vec3 radii, float theta0, float theta1, int rings, int segments,

@@ -225,20 +225,23 @@ Scene3ds BuildTurret()
     scene.materials = {Mat("TurretMetal", "turret.tga", 0.4f, 0.6f)};
     MeshBuilder base(kTurretBaseNode);
     base.Use("TurretMetal", 1);
-    // A turntable round the turret's up axis: whatever way it turns, it looks the same.
-    base.Cylinder(FrameAlong({0, -24, 0}, {0, -3, 0}), 0, kTurretBaseRadius, 21, kTurretBaseRadius, 24, 1);
-    base.Cylinder(FrameAlong({0, -3, 0}, {0, 2, 0}), 0, kTurretBaseRadius, 5, 44, 24, 2);
-    base.Cylinder(FrameAlong({0, 2, 0}, {0, 12, 0}), 0, 14, 10, 11, 12, 3);
+    // A turntable round the turret's up axis: whatever way it turns, it looks the same. Six turrets
+    // are on screen at once, so the ends buried in the hull or in the next part get no cap.
+    base.Cylinder(FrameAlong({0, -24, 0}, {0, -3, 0}), 0, kTurretBaseRadius, 21, kTurretBaseRadius, 18, 1,
+                  MeshBuilder::kNoCaps);
+    base.Cylinder(FrameAlong({0, -3, 0}, {0, 2, 0}), 0, kTurretBaseRadius, 5, 44, 18, 2, MeshBuilder::kEndCap);
+    base.Cylinder(FrameAlong({0, 2, 0}, {0, 12, 0}), 0, 14, 10, 11, 10, 3, MeshBuilder::kEndCap);
     scene.meshes.push_back(base);
 
     MeshBuilder gun(kTurretGunNode);
     gun.Use("TurretMetal", 1);
     Frame ball;
-    gun.Ellipsoid(ball, {16, 16, 16}, 0, 180, 8, 14, 1);
+    gun.Ellipsoid(ball, {16, 16, 16}, 0, 180, 7, 12, 1);
     for (int side = -1; side <= 1; side += 2) {
         const float x = 6.0f * float(side);
-        gun.Cylinder(FrameAlong({x, 2, 8}, {x, 2, 48}), 0, 2.8f, 40, 2.8f, 8, 2);
-        gun.Cylinder(FrameAlong({x, 2, 44}, {x, 2, 50}), 0, 3.8f, 6, 3.8f, 8, 3);
+        // The barrel starts inside the ball and ends inside its muzzle sleeve.
+        gun.Cylinder(FrameAlong({x, 2, 8}, {x, 2, 48}), 0, 2.8f, 40, 2.8f, 6, 2, MeshBuilder::kNoCaps);
+        gun.Cylinder(FrameAlong({x, 2, 44}, {x, 2, 50}), 0, 3.8f, 6, 3.8f, 6, 3);
     }
     gun.Use("TurretMetal", 0);
     gun.Box(Frame(), {-5, 11, -6}, {5, 19, 6}, 20);
@@ -255,11 +258,12 @@ struct GlobeRing {
     int segments;   // 1 at the poles
 };
 
-// A globe of `radius` with its top at +y, mapped around the top (see PaintEarth), made of `rings`
-// from the top down: dense round the horizon the game shows, sparse elsewhere, since every face
-// costs its own material change when drawn. Neighbouring rings of different sizes are stitched.
-// Faces go from the bottom up, so that with depth testing off (the backdrop) the far side is drawn
-// first and the near side over it.
+// A globe, or a cap of one, of `radius` with its top at +y, mapped around the top (see PaintEarth),
+// made of `rings` from the top down: dense round the horizon the game shows, sparse elsewhere,
+// since every face costs its own material change when drawn. Neighbouring rings of different
+// sizes are stitched; a last ring with more than one point leaves the bottom open. Faces go from
+// the bottom up, so that with depth testing off (the backdrop) what lies beyond the horizon is
+// drawn first and the near side over it.
 MeshBuilder Globe(const char* name, const char* material, float radius, const std::vector<GlobeRing>& rings)
 {
     MeshBuilder m(name);
@@ -310,24 +314,22 @@ Scene3ds BuildEarth()
     Material3ds surface = Mat("EarthSurface", "earth.tga", 0.1f, 0.1f);
     Material3ds haze = Mat("EarthHaze", "earthhaze.tga", 0.0f, 0.0f);
     scene.materials = {surface, haze};
-    // Drawn 1000 units below the eye: the radius puts the horizon 14 degrees below a level view.
-    // Its horizon lies 14.07 degrees from the top of the globe, the haze's rim 12.04 from its top:
-    // 64 points round those, fewer towards the far side, which only has to be there.
-    const auto rings = [](std::vector<float> top, std::vector<float> far) {
+    // Drawn 1000 units below the eye, wherever the eye is: the radius puts the horizon 14 degrees
+    // below a level view. The horizon lies 14.07 degrees from the top of the globe, the haze's
+    // 12.04 from its top, and nothing beyond them can ever be seen: with depth testing off it
+    // would only be drawn and drawn over. So each globe is a cap reaching just past its horizon,
+    // 64 points round the rings the horizon shows, fewer round the ground straight below.
+    const auto rings = [](std::vector<GlobeRing> inner, std::vector<float> outer) {
         std::vector<GlobeRing> out{{0, 1}};
-        for (float t : top)
+        out.insert(out.end(), inner.begin(), inner.end());
+        for (float t : outer)
             out.push_back({t, 64});
-        out.push_back({far[0], 32});
-        for (size_t k = 1; k < far.size(); ++k)
-            out.push_back({far[k], 16});
-        out.push_back({180, 1});
         return out;
     };
     scene.meshes.push_back(Globe("Earth", "EarthSurface", 970.0f,
-                                 rings({4, 8, 11, 12.5f, 13.5f, 14, 14.5f, 15.5f, 17, 21}, {27, 40, 65, 100, 140})));
+                                 rings({{4, 24}, {8, 40}}, {11, 12.5f, 13.5f, 14, 14.5f})));
     scene.meshes.push_back(Globe("EarthHaze", "EarthHaze", 978.0f,
-                                 rings({3, 5, 6.75f, 8, 9.5f, 10.75f, 11.5f, 12.05f, 12.5f, 14, 18},
-                                       {25, 40, 65, 100, 140})));
+                                 rings({{3, 16}, {5, 24}, {6.75f, 40}}, {8, 9.5f, 10.75f, 11.5f, 12.05f, 12.5f})));
     // Nodes are kept in name order by lib3ds: "Earth" is drawn before "EarthHaze".
     scene.nodes = {{"Earth", -1}, {"EarthHaze", -1}};
     return scene;
