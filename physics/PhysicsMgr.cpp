@@ -13,6 +13,7 @@
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
 #include "physics/CollisionRecord.h"
+#include "physics/SortedSimpleBroadphase.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool PhysicsMgr::Init()
         return true;
     collisionConfig = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(collisionConfig.get());
-    broadphase = std::make_unique<btSimpleBroadphase>(kMaxProxies);
+    broadphase = std::make_unique<SortedSimpleBroadphase>(kMaxProxies);
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                       collisionConfig.get());

@@ -39,7 +39,8 @@ public:
     PhysicsMgr& operator=(const PhysicsMgr&) = delete;
 
     // Creates the world: default collision configuration and dispatcher, a simple broadphase of
-    // 16384 proxies, the sequential-impulse solver, no gravity, this object as debug drawer.
+    // 16384 proxies over a sorted pair cache (physics/SortedSimpleBroadphase.h), the
+    // sequential-impulse solver, no gravity, this object as debug drawer.
     // Call once, before any object is added. Always true.
     bool Init();
 

@@ -133,6 +133,38 @@ TEST_F(PhysicsWorld, ABodyAddedLaterIsTheSecondBodyOfItsPair)
     }
 }
 
+// The broadphase keeps a pair exactly while the two boxes overlap: pairs that stop overlapping are
+// dropped in the same step, with their manifolds, and come back when the boxes meet again.
+TEST_F(PhysicsWorld, APairLastsAsLongAsItsBoxesOverlap)
+{
+    BoxObject a(1, &physics);
+    a.AddBox(0, btVector3(0, 0, 0), kHalf5);
+    BoxObject b(2, &physics);
+    b.AddBox(0, btVector3(8, 0, 0), kHalf5);
+    physics.AddObject(&a);
+    physics.AddObject(&b);
+    btOverlappingPairCache* pairs = physics.World()->getBroadphase()->getOverlappingPairCache();
+    btDispatcher* dispatcher = physics.World()->getDispatcher();
+    const struct {
+        const char* name;
+        btVector3 bAt;
+        int pairs;
+    } steps[] = {{"overlapping", btVector3(8, 0, 0), 1},
+                 {"moved apart", btVector3(500, 0, 0), 0},
+                 {"still apart", btVector3(600, 0, 0), 0},
+                 {"together again", btVector3(0, 8, 0), 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        b.Body()->setWorldTransform(btTransform(btQuaternion::getIdentity(), step.bAt));
+        b.Body()->setLinearVelocity(btVector3(0, 0, 0));
+        a.Body()->setWorldTransform(btTransform::getIdentity());
+        a.Body()->setLinearVelocity(btVector3(0, 0, 0));
+        physics.Step(kSubStep);
+        EXPECT_EQ(pairs->getNumOverlappingPairs(), step.pairs);
+        EXPECT_EQ(dispatcher->getNumManifolds(), step.pairs);
+    }
+}
+
 TEST_F(PhysicsWorld, KinematicBodiesGoToTheStaticGroupAndDoNotMeetEachOther)
 {
     BoxObject turret(2, &physics, true);

@@ -30,6 +30,7 @@
 #include "game/Emitter.h"
 #include "hud/Hud.h"
 #include "game/GameObjMgr.h"
+#include "physics/SortedSimpleBroadphase.h"
 #include "render/Backdrop.h"
 #include "render/Font.h"
 #include "tests/support/TempDir.h"
@@ -153,8 +154,8 @@ void TopUpEffects(int wanted)
     }
 }
 
-// A bare world built like the game's (default configuration, simple broadphase, sequential-impulse
-// solver, no gravity) holding copies of the game world's bodies with the same shapes, transforms,
+// A bare world built like the game's (default configuration, the simple broadphase over a sorted
+// pair cache, sequential-impulse solver, no gravity) holding copies of the game world's bodies with the same shapes, transforms,
 // velocities and filters. Stepping it is the physics floor.
 class BareWorld {
 public:
@@ -207,7 +208,7 @@ public:
 private:
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher;
-    btSimpleBroadphase broadphase;
+    SortedSimpleBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
@@ -381,22 +382,24 @@ void MeasureInChild(Result& r)
         samples[kHud].push_back(ms(t3, t4));
         samples[kUpdate].push_back(ms(t4, t5));
         samples[kSwap].push_back(ms(t5, t6));
-        // The floors on this frame's bodies and lists: a fresh bare world is stepped once to find
-        // its pairs and then timed on its second step; the lists are drawn into the back buffer,
-        // which the next frame clears.
+        // The floors on this frame's bodies and lists. Each fresh bare world is stepped once to find
+        // its pairs, then timed on its next step right after a frame's drawing, as the game's step
+        // is: drawing leaves the processor's caches full of the renderer's data, and a world timed
+        // warm would show a floor no frame of the game can have. The lists are drawn into the back
+        // buffer, which the next frame clears.
         if (frame % kFloorEvery == 0) {
             BareWorld bare(App.physicsMgr.World());
             bare.Step();
-            const Clock::time_point start = Clock::now();
-            bare.Step();
-            bulletSteps.push_back(MsSince(start));
             BareWorld asGame(App.physicsMgr.World());
             asGame.StepAsGame();
-            const Clock::time_point asGameStart = Clock::now();
-            asGame.StepAsGame();
-            bulletAsGame.push_back(MsSince(asGameStart));
             glDraws.push_back(BareGlFrame());
+            Clock::time_point start = Clock::now();
+            bare.Step();
+            bulletSteps.push_back(MsSince(start));
             TimePieces(pieces);
+            start = Clock::now();
+            asGame.StepAsGame();
+            bulletAsGame.push_back(MsSince(start));
         }
         bodies += App.physicsMgr.World()->getNumCollisionObjects();
         shots += CountParticles(extraShots) + CountParticles(App.player->weapon);
