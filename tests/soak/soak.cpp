@@ -1,11 +1,12 @@
 // skyvane_soak: a long battle of the real game binary, run by `make soak` (not part of the tests).
 // The generated data are copied and changed so that the battle never ends: the craft gets
 // 100 000 000 hit points, the satellite a negative count (a hit takes nothing from it and it is
-// always "badly damaged", so every hit on it spawns smoke as well as sparks). The craft is left at
-// its start, facing the satellite: a turret's shot takes a hit point but neither pushes nor turns
-// it, so it keeps its aim for the whole run. The craft's gun is held (Space, through XTEST); its
-// shots land on the satellite's core beside the turrets; the four turrets that see the start
-// fire back; an explosion is called every five seconds of game time (the F key).
+// always "badly damaged", so every hit on it spawns smoke as well as sparks). The two turrets on the
+// satellite's far side are mounted on the two flats beside its front instead, so that all six see
+// the craft. The craft is left at its start, facing the satellite: a turret's shot takes a hit
+// point but neither pushes nor turns it, so it keeps its aim for the whole run. The craft's gun is
+// held (Space, through XTEST); its shots land on the satellite's core clear of the turrets; all six
+// turrets fire back; an explosion is called every five seconds of game time (the F key).
 // The game runs unpaced under the soak probe (tests/soak/SoakProbe.c), which samples the process
 // every minute of game time (3600 frames). The run fails when the resident memory grows by 1 % or
 // more after the first minute, when the frame cost (the main thread's CPU per frame) drifts by 10 %
@@ -17,11 +18,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <btBulletDynamicsCommon.h>
+
+#include "game/GameObjMgr.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XServer.h"
@@ -115,6 +120,128 @@ bool SetBlockValue(std::string& text, const std::string& block, const std::strin
     return done;
 }
 
+// Where the far side's turrets go: the core's flats 45 degrees either side of its front, 158.58
+// from its axis like every turret base, with their up axes (0.707, 0, -0.707) and (-0.707, 0,
+// -0.707) (tipped 45 degrees about the side, turned -90 or 90 about the gaze). Their heights keep
+// them clear of the craft's shots, which come from its right wing tip near the core's middle.
+struct Mount {
+    const char* position;
+    const char* gazeRot;
+    const char* sideRot;
+};
+const Mount kFrontFlatMounts[] = {{"112.13 90 -112.13", "-90", "-45"}, {"-112.13 -90 -112.13", "90", "-45"}};
+
+// Rewrites every TURRENT block whose POSITION lies behind the core (z > 0) with the next mount of
+// kFrontFlatMounts. False when there are more such blocks than mounts.
+bool MountFarTurretsInFront(std::string& text)
+{
+    std::istringstream in(text);
+    std::ostringstream out;
+    std::vector<std::string> block;
+    size_t used = 0;
+    bool ok = true;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string first, second;
+        words >> first >> second;
+        if (line.rfind("BEGIN", 0) == 0 && second == "TURRENT") {
+            block.assign(1, line);
+            continue;
+        }
+        if (block.empty()) {
+            out << line << "\n";
+            continue;
+        }
+        block.push_back(line);
+        if (first != "END")
+            continue;
+        bool far = false;
+        for (const std::string& l : block) {
+            std::istringstream w(l);
+            std::string key;
+            double x = 0, y = 0, z = 0;
+            if (w >> key >> x >> y >> z && key == "POSITION")
+                far = z > 0;
+        }
+        if (far && used == std::size(kFrontFlatMounts))
+            ok = false;
+        for (std::string& l : block) {
+            std::istringstream w(l);
+            std::string key;
+            w >> key;
+            if (far && used < std::size(kFrontFlatMounts)) {
+                const Mount& m = kFrontFlatMounts[used];
+                if (key == "POSITION")
+                    l = std::string("    POSITION ") + m.position;
+                else if (key == "GAZEROT")
+                    l = std::string("    GAZEROT ") + m.gazeRot;
+                else if (key == "SIDEROT")
+                    l = std::string("    SIDEROT ") + m.sideRot;
+                else if (key == "UPROT")
+                    l = "    UPROT 0";
+            }
+            out << l << "\n";
+        }
+        used += far ? 1 : 0;
+        block.clear();
+    }
+    for (const std::string& l : block)
+        out << l << "\n";
+    text = out.str();
+    return ok;
+}
+
+// A manager that keeps the turret records instead of building turrets.
+class TurretRecords : public GameObjMgr {
+public:
+    std::vector<TurretDesc> turrets;
+
+protected:
+    bool MakeTurret(const TurretDesc& desc) override
+    {
+        turrets.push_back(desc);
+        return true;
+    }
+};
+
+// True when every turret of `path` stands on the hull and has the craft's start in its firing cone
+// and range (100
+// degrees off its up axis, 3000 units from its pivot 35 units up that axis), as the turret's
+// update decides; names each one that has not.
+bool EveryTurretSeesTheStart(const std::string& path)
+{
+    TurretRecords records;
+    if (!records.ReadTurrets(path.c_str()) || records.turrets.empty()) {
+        std::fprintf(stderr, "soak: cannot read the turrets of %s\n", path.c_str());
+        return false;
+    }
+    const btVector3 start(0, 0, -2000);
+    const btScalar degrees = btScalar(3.141592 / 180.0);
+    bool all = true;
+    for (size_t i = 0; i < records.turrets.size(); ++i) {
+        const TurretDesc& t = records.turrets[i];
+        const btMatrix3x3 turn(btQuaternion(t.gazeAxis, t.gazeRot * degrees) *
+                               btQuaternion(t.sideAxis, t.sideRot * degrees) *
+                               btQuaternion(t.upAxis, t.upRot * degrees));
+        const btVector3 up = (turn * btVector3(0, 1, 0)).normalized();
+        const btVector3 toStart = start - (t.startPosition + up * 35);
+        const double angle = std::acos(double(toStart.normalized().dot(up))) * 57.29579143313326;
+        // A base stands on the hull with its up axis out of the core, whose flats lie 138.58 from
+        // its axis; a turret mounted otherwise would shoot out of the satellite.
+        if (double(t.startPosition.dot(up)) < 138.0) {
+            std::fprintf(stderr, "soak: turret %zu of %s does not stand on the hull\n", i + 1, path.c_str());
+            all = false;
+        }
+        if (angle >= 100 || toStart.length() >= 3000) {
+            std::fprintf(stderr, "soak: turret %zu of %s does not see the craft (%.0f degrees, %.0f units)\n",
+                         i + 1, path.c_str(), angle, double(toStart.length()));
+            all = false;
+        }
+    }
+    return all;
+}
+
 // The generated data with a battle that cannot end.
 bool MakeRunFolder(const std::string& data, const std::string& run)
 {
@@ -132,7 +259,13 @@ bool MakeRunFolder(const std::string& data, const std::string& run)
         std::fprintf(stderr, "soak: %s has no HP line in its PLAYER or ENEMY block\n", actors.c_str());
         return false;
     }
-    return true;
+    const std::string turrets = run + "/actors/turrent.txt";
+    text = ReadFile(turrets);
+    if (!MountFarTurretsInFront(text) || !WriteFile(turrets, text)) {
+        std::fprintf(stderr, "soak: cannot remount the far turrets of %s\n", turrets.c_str());
+        return false;
+    }
+    return EveryTurretSeesTheStart(turrets);
 }
 
 // The HUD's shield number (window pixels from the lower-left corner: x from 824, y 650 to 676) as
