@@ -10,10 +10,15 @@
  *
  * Sounds: the files are named when the game opens them (SDL_RWFromFile right before
  * Mix_LoadWAV_RW), so every Mix_PlayChannelTimed can be counted under its file's name; a name
- * loaded more than once is listed once for each load. */
+ * loaded more than once is listed once for each load.
+ *
+ * Draws: glBegin, glCallList and glCallLists on the main thread, counted per frame. The main thread's
+ * CPU per frame is mostly the software renderer's work for those calls, so when the count holds
+ * still while the cost moves, the machine moved, not the game. */
 #define _GNU_SOURCE
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
+#include <GL/gl.h>
 #include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
@@ -35,6 +40,8 @@ static double lastWall, lastCpu, lastThread;
 static double wallCosts[kMaxWindow], cpuCosts[kMaxWindow], threadCosts[kMaxWindow];
 static long costCount;
 static long rssPeak, rssLow;   /* KiB, over the window, read every 60 iterations */
+static long draws, windowDraws; /* this frame's draw calls; the window's so far */
+static long windowFrames;
 
 /* Sound names by chunk, and the plays of each since the last sample. */
 static char pendingName[kNameLength];
@@ -102,7 +109,8 @@ static void WatchResident(void)
 
 /* One line: iterations, RSS, heap in use, frame cost quantiles over the window (wall, the whole
  * process's CPU), the lowest and highest RSS seen in the window, the heap's free bytes, the main
- * thread's CPU per frame, then the sounds played since the last sample as name=count pairs. */
+ * thread's CPU per frame, the draw calls per frame (mean), then the sounds played since the last
+ * sample as name=count pairs. */
 static void WriteSample(void)
 {
     struct mallinfo2 heap = mallinfo2();
@@ -119,16 +127,18 @@ static void WriteSample(void)
     const double wallMedian = QuantileMs(wallCosts, n, 0.5), wallP99 = QuantileMs(wallCosts, n, 0.99);
     const double cpuMedian = QuantileMs(cpuCosts, n, 0.5), cpuP99 = QuantileMs(cpuCosts, n, 0.99);
     const double threadMedian = QuantileMs(threadCosts, n, 0.5), threadP99 = QuantileMs(threadCosts, n, 0.99);
+    const double drawsPerFrame = windowFrames > 0 ? (double)windowDraws / (double)windowFrames : 0;
     costCount = 0;
+    windowDraws = windowFrames = 0;
 
     FILE* out = fopen(sampleFile, "a");
     if (!out)
         return;
     const long rss = ResidentKib();
     WatchResident();
-    fprintf(out, "%ld %ld %ld %.4f %.4f %.4f %.4f %.4f %.4f %ld %ld %ld %.4f %.4f", swaps, rss,
+    fprintf(out, "%ld %ld %ld %.4f %.4f %.4f %.4f %.4f %.4f %ld %ld %ld %.4f %.4f %.2f", swaps, rss,
             (long)((heap.uordblks + heap.hblkhd) / 1024), wallMedian, wallP99, wallMean, cpuMedian, cpuP99,
-            cpuMean, rssLow, rssPeak, (long)(heap.fordblks / 1024), threadMedian, threadP99);
+            cpuMean, rssLow, rssPeak, (long)(heap.fordblks / 1024), threadMedian, threadP99, drawsPerFrame);
     rssPeak = rssLow = 0;
     pthread_mutex_lock(&soundLock);
     for (int i = 0; i < soundCount; ++i) {
@@ -178,6 +188,11 @@ void SDL_GL_SwapBuffers(void)
         threadCosts[costCount] = thread - lastThread;
         ++costCount;
     }
+    if (swaps > 0) {
+        windowDraws += draws;
+        ++windowFrames;
+    }
+    draws = 0;
     lastWall = wall;
     lastCpu = cpu;
     lastThread = thread;
@@ -260,4 +275,39 @@ int Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks)
             ++sounds[i].plays;
     pthread_mutex_unlock(&soundLock);
     return real(channel, chunk, loops, ticks);
+}
+
+static int OnMainThread(void)
+{
+    return mainThreadKnown && pthread_equal(pthread_self(), mainThread);
+}
+
+void glBegin(GLenum mode)
+{
+    static void (*real)(GLenum);
+    if (!real)
+        real = (void (*)(GLenum))Real("glBegin");
+    if (OnMainThread())
+        ++draws;
+    real(mode);
+}
+
+void glCallList(GLuint list)
+{
+    static void (*real)(GLuint);
+    if (!real)
+        real = (void (*)(GLuint))Real("glCallList");
+    if (OnMainThread())
+        ++draws;
+    real(list);
+}
+
+void glCallLists(GLsizei n, GLenum type, const GLvoid* lists)
+{
+    static void (*real)(GLsizei, GLenum, const GLvoid*);
+    if (!real)
+        real = (void (*)(GLsizei, GLenum, const GLvoid*))Real("glCallLists");
+    if (OnMainThread())
+        draws += n;
+    real(n, type, lists);
 }

@@ -9,10 +9,11 @@
 // turrets fire back; an explosion is called every five seconds of game time (the F key).
 // The game runs unpaced under the soak probe (tests/soak/SoakProbe.c), which samples the process
 // every minute of game time (3600 frames). The run fails when the resident memory grows by 1 % or
-// more after the first minute, when the frame cost (the main thread's CPU per frame) drifts by 10 %
-// or more, or when the battle is not what it should be (a death sound, the craft not firing, its
+// more after the first minute, when the frame cost (the main thread's CPU per frame) or the draw
+// calls per frame drift by 10 % or more, or when the battle is not what it should be (a death sound, the craft not firing, its
 // shield read-out not going down).
 // Output: <build>/soak.csv and a table on the console; the run folder stays in <build>/soak/.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -44,6 +45,7 @@ struct Sample {
     long rssKib = 0, heapKib = 0, rssLowKib = 0, rssPeakKib = 0, heapFreeKib = 0;
     double wallMedian = 0, wallP99 = 0, wallMean = 0, cpuMedian = 0, cpuP99 = 0, cpuMean = 0;
     double threadMedian = -1, threadP99 = -1;   // the main thread's CPU; -1 when not sampled
+    double drawsPerFrame = -1;                  // glBegin and display-list calls; -1 when not sampled
     std::map<std::string, long> plays;
     bool shieldChanged = false;
 };
@@ -54,17 +56,17 @@ bool ParseSample(const std::string& line, Sample& s)
     if (!(in >> s.iterations >> s.rssKib >> s.heapKib >> s.wallMedian >> s.wallP99 >> s.wallMean >> s.cpuMedian >>
           s.cpuP99 >> s.cpuMean))
         return false;
-    // Then the window's lowest and highest RSS, the heap's free bytes and the main thread's CPU per
-    // frame (absent from older probes' lines), then the sounds.
+    // Then the window's lowest and highest RSS, the heap's free bytes, the main thread's CPU per
+    // frame and the draw calls per frame (absent from older probes' lines), then the sounds.
     size_t extra = 0;
     std::string pair;
     while (in >> pair) {
         if (pair.find('=') == std::string::npos) {
             long* counts[] = {&s.rssLowKib, &s.rssPeakKib, &s.heapFreeKib};
-            double* costs[] = {&s.threadMedian, &s.threadP99};
+            double* costs[] = {&s.threadMedian, &s.threadP99, &s.drawsPerFrame};
             if (extra < 3)
                 *counts[extra] = std::atol(pair.c_str());
-            else if (extra < 5)
+            else if (extra < 6)
                 *costs[extra - 3] = std::atof(pair.c_str());
             ++extra;
             continue;
@@ -283,22 +285,37 @@ std::vector<bool> ShieldMask(XServer& x, XWindowId window, Image& shot)
     return mask;
 }
 
-// Least-squares line through (minute, value); returns the fitted change from the first to the last
-// minute as a percentage of the fitted first value.
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const size_t mid = values.size() / 2;
+    std::nth_element(values.begin(), values.begin() + mid, values.end());
+    const double upper = values[mid];
+    if (values.size() % 2 == 1)
+        return upper;
+    return (*std::max_element(values.begin(), values.begin() + mid) + upper) / 2;
+}
+
+// A line through (minute, value) that a few disturbed minutes cannot tilt: its slope is the median
+// of the slopes between every two minutes, its offset the median of what each point leaves
+// (Theil and Sen). Returns the line's change from the first to the last minute as a percentage of
+// its first value. A least-squares line follows a stretch of slow minutes near either end (the
+// machine's, when the draw count holds still); this one follows only a trend most minutes share.
 double FittedDrift(const std::vector<double>& minutes, const std::vector<double>& values)
 {
-    const double n = static_cast<double>(values.size());
-    if (n < 2)
+    if (values.size() < 2)
         return 0;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (size_t i = 0; i < values.size(); ++i) {
-        sx += minutes[i];
-        sy += values[i];
-        sxx += minutes[i] * minutes[i];
-        sxy += minutes[i] * values[i];
-    }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    const double intercept = (sy - slope * sx) / n;
+    std::vector<double> slopes;
+    for (size_t i = 0; i < values.size(); ++i)
+        for (size_t j = i + 1; j < values.size(); ++j)
+            if (minutes[j] != minutes[i])
+                slopes.push_back((values[j] - values[i]) / (minutes[j] - minutes[i]));
+    const double slope = Median(slopes);
+    std::vector<double> offsets;
+    for (size_t i = 0; i < values.size(); ++i)
+        offsets.push_back(values[i] - slope * minutes[i]);
+    const double intercept = Median(offsets);
     const double first = intercept + slope * minutes.front(), last = intercept + slope * minutes.back();
     return first > 0 ? (last - first) / first * 100.0 : 0;
 }
@@ -427,15 +444,15 @@ int main(int argc, char** argv)
         std::fprintf(csv, "minute,iterations,rss_kib,rss_growth_pct,rss_low_kib,rss_peak_kib,heap_used_kib,heap_free_kib,"
                           "frame_wall_median_ms,frame_wall_p99_ms,frame_wall_mean_ms,frame_cpu_median_ms,"
                           "frame_cpu_p99_ms,frame_cpu_mean_ms,frame_main_thread_median_ms,frame_main_thread_p99_ms,"
-                          "gun_sounds,death_sounds,shield_changed\n");
-    std::printf("\n%6s %10s %10s %8s %21s %10s %9s %18s %18s %18s %6s %6s %4s\n", "minute", "iterations", "RSS KiB",
-                "growth", "RSS low..peak KiB", "heap KiB", "free KiB", "wall ms med/p99", "CPU ms med/p99",
-                "main ms med/p99", "gun", "deaths", "hit");
+                          "draws_per_frame,gun_sounds,death_sounds,shield_changed\n");
+    std::printf("\n%6s %10s %10s %8s %21s %10s %9s %18s %18s %18s %7s %6s %6s %4s\n", "minute", "iterations",
+                "RSS KiB", "growth", "RSS low..peak KiB", "heap KiB", "free KiB", "wall ms med/p99", "CPU ms med/p99",
+                "main ms med/p99", "draws", "gun", "deaths", "hit");
     const double baseRss = static_cast<double>(samples[1].rssKib);
     double maxGrowth = 0;
     long deaths = 0;
     bool firing = true, hit = true;
-    std::vector<double> minuteIndex, cpuMedians, wallMedians, threadMedians;
+    std::vector<double> minuteIndex, cpuMedians, wallMedians, threadMedians, drawCounts;
     for (size_t m = 0; m < samples.size(); ++m) {
         const Sample& s = samples[m];
         const double growth = m >= 1 ? (s.rssKib - baseRss) / baseRss * 100.0 : 0;
@@ -453,17 +470,18 @@ int main(int argc, char** argv)
             cpuMedians.push_back(s.cpuMedian);
             threadMedians.push_back(s.threadMedian);
             wallMedians.push_back(s.wallMedian);
+            drawCounts.push_back(s.drawsPerFrame);
         }
-        std::printf("%6zu %10ld %10ld %7.2f%% %10ld..%-9ld %10ld %9ld %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f %6ld %6ld "
-                    "%4s\n",
+        std::printf("%6zu %10ld %10ld %7.2f%% %10ld..%-9ld %10ld %9ld %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f %7.1f %6ld "
+                    "%6ld %4s\n",
                     m, s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib, s.wallMedian,
-                    s.wallP99, s.cpuMedian, s.cpuP99, s.threadMedian, s.threadP99, gun, died,
+                    s.wallP99, s.cpuMedian, s.cpuP99, s.threadMedian, s.threadP99, s.drawsPerFrame, gun, died,
                     m == 0 ? "-" : s.shieldChanged ? "yes" : "no");
         if (csv)
-            std::fprintf(csv, "%zu,%ld,%ld,%.3f,%ld,%ld,%ld,%ld,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%ld,%ld,%d\n", m,
-                         s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib,
+            std::fprintf(csv, "%zu,%ld,%ld,%.3f,%ld,%ld,%ld,%ld,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.2f,%ld,%ld,%d\n",
+                         m, s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib,
                          s.wallMedian, s.wallP99, s.wallMean, s.cpuMedian, s.cpuP99, s.cpuMean, s.threadMedian,
-                         s.threadP99, gun, died, s.shieldChanged ? 1 : 0);
+                         s.threadP99, s.drawsPerFrame, gun, died, s.shieldChanged ? 1 : 0);
     }
     if (csv)
         std::fclose(csv);
@@ -474,13 +492,14 @@ int main(int argc, char** argv)
     const double cpuDrift = FittedDrift(minuteIndex, cpuMedians);
     const double threadDrift = FittedDrift(minuteIndex, threadMedians);
     const double wallDrift = FittedDrift(minuteIndex, wallMedians);
+    const double drawDrift = FittedDrift(minuteIndex, drawCounts);
     const double heapGrowth =
         (static_cast<double>(samples.back().heapKib) - samples[1].heapKib) / std::max(1L, samples[1].heapKib) * 100.0;
     std::printf("\nRSS after minute 1: %ld KiB; largest growth since %.2f%% (limit %.1f%%); heap in use %+.2f%%\n",
                 samples[1].rssKib, maxGrowth, kRssGrowthLimit, heapGrowth);
     std::printf("frame cost drift, minutes 2 to %ld (fitted line): main thread %+.2f%% (limit %.0f%%), process CPU "
-                "%+.2f%%, wall %+.2f%%\n",
-                minutes, threadDrift, kCostDriftLimit, cpuDrift, wallDrift);
+                "%+.2f%%, wall %+.2f%%; draw calls per frame %+.2f%% (limit %.0f%%)\n",
+                minutes, threadDrift, kCostDriftLimit, cpuDrift, wallDrift, drawDrift, kCostDriftLimit);
     std::printf("CSV: %s\n", csvPath.c_str());
     if (maxGrowth >= kRssGrowthLimit) {
         std::printf("FAIL: resident memory grew by %.2f%% after the first minute\n", maxGrowth);
@@ -488,6 +507,10 @@ int main(int argc, char** argv)
     }
     if (std::fabs(threadDrift) >= kCostDriftLimit) {
         std::printf("FAIL: the frame cost (main thread) drifted by %+.2f%%\n", threadDrift);
+        ok = false;
+    }
+    if (std::fabs(drawDrift) >= kCostDriftLimit) {
+        std::printf("FAIL: the draw calls per frame drifted by %+.2f%%\n", drawDrift);
         ok = false;
     }
     if (deaths > 0) {
