@@ -31,6 +31,7 @@
 #include "tests/support/GlContext.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TurretRecorder.h"
 
 namespace {
 
@@ -55,19 +56,6 @@ std::map<std::string, std::string> DataFiles(const std::string& root)
     }
     return files;
 }
-
-// A manager that keeps the turret records instead of building turrets.
-class RecordingMgr : public GameObjMgr {
-public:
-    std::vector<TurretDesc> turrets;
-
-protected:
-    bool MakeTurret(const TurretDesc& desc) override
-    {
-        turrets.push_back(desc);
-        return true;
-    }
-};
 
 struct TgaHeader {
     int type = 0, width = 0, height = 0, depth = 0;
@@ -195,7 +183,7 @@ protected:
 
     TempDir dir;
     fs::path oldDir;
-    RecordingMgr mgr;
+    TurretRecorder mgr;
 };
 
 } // namespace
@@ -378,7 +366,7 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
     EXPECT_TRUE(satellite.kinematic);
     EXPECT_TRUE(fs::exists(craft.texturePath)) << craft.texturePath;
     EXPECT_TRUE(fs::exists(mgr.GetProjectileDesc().meshPath));
-    ASSERT_GE(mgr.turrets.size(), 4u);
+    ASSERT_GE(mgr.made.size(), 4u);
 
     struct Use {
         std::string mesh;
@@ -389,7 +377,7 @@ TEST_F(GeneratedData, MeshesHoldTheNodesTheDefinitionsName)
                           {satellite.meshPath, {satellite.mainBodyName}, 0},
                           {mgr.GetProjectileDesc().meshPath, {mgr.GetProjectileDesc().mainBodyName}, 1},
                           {"meshes/earth.3ds", {"Earth", "EarthHaze"}, 2}};
-    for (const TurretDesc& t : mgr.turrets)
+    for (const TurretDesc& t : mgr.made)
         uses.push_back({t.meshPath, {t.mainBodyName, t.secBodyName}, 2});
 
     for (const Use& use : uses) {
@@ -463,7 +451,7 @@ TEST_F(GeneratedData, SomeTurretsFaceTheCraftsStartAndSomeDoNot)
 {
     const btVector3 start(0, 0, -2000);
     int facing = 0, away = 0;
-    for (const TurretDesc& t : mgr.turrets) {
+    for (const TurretDesc& t : mgr.made) {
         const btMatrix3x3 r(MountRotation(t));
         const btVector3 up = (r * btVector3(0, 1, 0)).normalized();
         const btVector3 pivot = t.startPosition + up * 35;
@@ -520,7 +508,7 @@ TEST_F(GeneratedData, ShotsStartClearOfTheObjectThatFires)
     }
     EXPECT_GT(clearance, 5.0) << "the craft's gun fires from inside its hull";
 
-    const TurretDesc& t = mgr.turrets.front();
+    const TurretDesc& t = mgr.made.front();
     GameObj turret;
     ASSERT_TRUE(turret.LoadMesh(t.meshPath.c_str()));
     const Lib3dsMesh* base = lib3ds_file_mesh_by_name(turret.meshFile.get(), t.mainBodyName.c_str());

@@ -8,27 +8,11 @@
 #include "app/Log.h"
 #include "game/GameObjMgr.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TurretRecorder.h"
 
 namespace {
 
 const char* const kLogHeader = "T V1 \n\n-- Log Init...\n\n";
-
-// A manager whose turrets are the records it was handed, so their number and order show;
-// `refuse` makes the n-th turret (from 1) fail to be made.
-class RecordingMgr : public GameObjMgr {
-public:
-    std::vector<TurretDesc> made;
-    int refuse = 0;
-
-protected:
-    bool MakeTurret(const TurretDesc& desc) override
-    {
-        if (static_cast<int>(made.size()) + 1 == refuse)
-            return false;
-        made.push_back(desc);
-        return true;
-    }
-};
 
 enum class Reader { Actors, Projectiles, Turrets };
 
@@ -66,7 +50,7 @@ protected:
     }
 
     TempDir dir;
-    RecordingMgr mgr;
+    TurretRecorder mgr;
 };
 
 std::string Repeat(char c, std::size_t n)
@@ -296,7 +280,7 @@ TEST_F(Definitions, KinematicIsTrueForAnyValueButZero)
         bool kinematic;
     } cases[] = {{"2", true}, {"-1", true}, {"1", true}, {"0", false}, {"-0", false}};
     for (const auto& c : cases) {
-        RecordingMgr fresh;
+        TurretRecorder fresh;
         const std::string path = dir.File("k.txt");
         ASSERT_TRUE(WriteFile(path, std::string("BEGIN PLAYER\nKINEMATIC ") + c.value + "\nEND\n"));
         ASSERT_TRUE(fresh.ReadActors(path.c_str())) << c.value;

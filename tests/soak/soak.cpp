@@ -30,6 +30,7 @@
 #include "game/GameObjMgr.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TurretRecorder.h"
 #include "tests/support/XServer.h"
 
 namespace {
@@ -194,35 +195,22 @@ bool MountFarTurretsInFront(std::string& text)
     return ok;
 }
 
-// A manager that keeps the turret records instead of building turrets.
-class TurretRecords : public GameObjMgr {
-public:
-    std::vector<TurretDesc> turrets;
-
-protected:
-    bool MakeTurret(const TurretDesc& desc) override
-    {
-        turrets.push_back(desc);
-        return true;
-    }
-};
-
 // True when every turret of `path` stands on the hull and has the craft's start in its firing cone
 // and range (100
 // degrees off its up axis, 3000 units from its pivot 35 units up that axis), as the turret's
 // update decides; names each one that has not.
 bool EveryTurretSeesTheStart(const std::string& path)
 {
-    TurretRecords records;
-    if (!records.ReadTurrets(path.c_str()) || records.turrets.empty()) {
+    TurretRecorder records;
+    if (!records.ReadTurrets(path.c_str()) || records.made.empty()) {
         std::fprintf(stderr, "soak: cannot read the turrets of %s\n", path.c_str());
         return false;
     }
     const btVector3 start(0, 0, -2000);
     const btScalar degrees = btScalar(3.141592 / 180.0);
     bool all = true;
-    for (size_t i = 0; i < records.turrets.size(); ++i) {
-        const TurretDesc& t = records.turrets[i];
+    for (size_t i = 0; i < records.made.size(); ++i) {
+        const TurretDesc& t = records.made[i];
         const btMatrix3x3 turn(btQuaternion(t.gazeAxis, t.gazeRot * degrees) *
                                btQuaternion(t.sideAxis, t.sideRot * degrees) *
                                btQuaternion(t.upAxis, t.upRot * degrees));
