@@ -4,8 +4,10 @@ BUILD_TYPE ?= Release
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_ARGS ?=
 
-# Headless runs: a private X server with Mesa's software renderer, and no sound card needed.
-HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+# Headless runs: a private X server with Mesa's software renderer, and no sound card needed. The
+# server must not reset when its last client leaves: a test connecting during the reset has its
+# socket closed under it and dies of SIGPIPE.
+HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
 .PHONY: all deps configure build run test test-unit test-asan memcheck fuzz bench bench-plot screenshots soak clean
 
