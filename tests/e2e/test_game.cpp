@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/Texture.h"
+#include "tests/support/DefinitionEdit.h"
 #include "tests/support/Game.h"
 #include "tests/support/PictureMatch.h"
 #include "tests/support/TgaFile.h"
@@ -90,35 +91,6 @@ void SaveShot(const Image& image, const std::string& name)
     const std::string folder = std::string(SKYVANE_BUILD_DIR) + "/screenshots";
     std::filesystem::create_directories(folder);
     image.SavePng(folder + "/" + name + ".png");
-}
-
-// Rewrites definition file `path` in place: inside every block that opens with `begin` (e.g.
-// "BEGIN ENEMY"), the line of `keyword` gets `value`.
-bool SetInBlock(const std::string& path, const std::string& begin, const std::string& keyword, const std::string& value)
-{
-    std::ifstream in(path);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    std::string line;
-    bool inside = false, changed = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first, second;
-        words >> first >> second;
-        if (first == "BEGIN")
-            inside = (first + " " + second) == begin;
-        else if (first == "END")
-            inside = false;
-        else if (inside && first == keyword) {
-            line = "  " + keyword + " " + value;
-            changed = true;
-        }
-        out << line << "\n";
-    }
-    in.close();
-    std::ofstream(path) << out.str();
-    return changed;
 }
 
 // Keeps only the first turret block of the turret file and mounts it at `position` with the world
@@ -201,13 +173,13 @@ TEST_P(Game, Scenario)
     }
     const std::string actors = run.dir.File("actors/actors.txt");
     if (c.ending == Ending::kVictory) {
-        ASSERT_TRUE(SetInBlock(actors, "BEGIN ENEMY", "HP", "2"));
-        ASSERT_TRUE(SetInBlock(actors, "BEGIN PLAYER", "HP", "100000"));   // the turrets must not win
+        ASSERT_TRUE(SetInBlockOfFile(actors, "ENEMY", "HP", "2"));
+        ASSERT_TRUE(SetInBlockOfFile(actors, "PLAYER", "HP", "100000"));   // the turrets must not win
     }
     if (c.ending == Ending::kDeath) {
         // One hit ends it; heavy, so the hit does not knock it out of the turret's reach.
-        ASSERT_TRUE(SetInBlock(actors, "BEGIN PLAYER", "HP", "1"));
-        ASSERT_TRUE(SetInBlock(actors, "BEGIN PLAYER", "MASS", "1000"));
+        ASSERT_TRUE(SetInBlockOfFile(actors, "PLAYER", "HP", "1"));
+        ASSERT_TRUE(SetInBlockOfFile(actors, "PLAYER", "MASS", "1000"));
         // 200 ahead of the craft (which starts at z = -2000), its pivot level with it, facing it. Shots
         // cross a craft only a few units deep in one frame's move, so they must come along its length.
         ASSERT_TRUE(OneTurretAt(run.dir.File("actors/turrent.txt"), "0 -35 -1800", "180"));

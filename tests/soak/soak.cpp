@@ -28,6 +28,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "game/GameObjMgr.h"
+#include "tests/support/DefinitionEdit.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TurretRecorder.h"
@@ -95,32 +96,6 @@ std::vector<Sample> ReadSamples(const std::string& path)
 long Progress(const std::string& path)
 {
     return std::atol(ReadFile(path).c_str());
-}
-
-// Sets `keyword`'s value in the `block` block of a definition file; false when the block has no
-// such line.
-bool SetBlockValue(std::string& text, const std::string& block, const std::string& keyword, const std::string& value)
-{
-    std::istringstream in(text);
-    std::ostringstream out;
-    std::string line;
-    bool inside = false, done = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first, second;
-        words >> first >> second;
-        if (line.rfind("BEGIN", 0) == 0)
-            inside = second == block;
-        else if (first == "END")
-            inside = false;
-        else if (inside && first == keyword) {
-            line = "    " + keyword + " " + value;
-            done = true;
-        }
-        out << line << "\n";
-    }
-    text = out.str();
-    return done;
 }
 
 // Where the far side's turrets go: the core's flats 45 degrees either side of its front, 158.58
@@ -244,7 +219,7 @@ bool MakeRunFolder(const std::string& data, const std::string& run)
         }
     const std::string actors = run + "/actors/actors.txt";
     std::string text = ReadFile(actors);
-    if (!SetBlockValue(text, "PLAYER", "HP", "100000000") || !SetBlockValue(text, "ENEMY", "HP", "-1000") ||
+    if (!SetInBlock(text, "PLAYER", "HP", "100000000") || !SetInBlock(text, "ENEMY", "HP", "-1000") ||
         !WriteFile(actors, text)) {
         std::fprintf(stderr, "soak: %s has no HP line in its PLAYER or ENEMY block\n", actors.c_str());
         return false;

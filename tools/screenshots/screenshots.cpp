@@ -11,10 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <tuple>
 
@@ -23,6 +21,7 @@
 #endif
 
 #include "render/Texture.h"
+#include "tests/support/DefinitionEdit.h"
 #include "tests/support/Game.h"
 #include "tests/support/PictureMatch.h"
 
@@ -173,35 +172,6 @@ int FirePixels(const Image& w)
 }
 
 // ---- Playing ----
-
-// A definition file rewritten in place: inside every block opening with `begin` ("BEGIN ENEMY"),
-// the line of `keyword` gets `value`.
-bool SetInBlock(const std::string& path, const std::string& begin, const std::string& keyword, const std::string& value)
-{
-    std::ifstream in(path);
-    if (!in)
-        return false;
-    std::ostringstream out;
-    std::string line;
-    bool inside = false, changed = false;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first, second;
-        words >> first >> second;
-        if (first == "BEGIN")
-            inside = (first + " " + second) == begin;
-        else if (first == "END")
-            inside = false;
-        else if (inside && first == keyword) {
-            line = "    " + keyword + " " + value;
-            changed = true;
-        }
-        out << line << "\n";
-    }
-    in.close();
-    std::ofstream(path) << out.str();
-    return changed;
-}
 
 long Frames(const GameRun& run)
 {
@@ -366,7 +336,7 @@ void Victory()
 {
     const std::string scene = "victory";
     GameRun run;
-    if (!SetInBlock(run.dir.File("actors/actors.txt"), "BEGIN PLAYER", "HP", "1500"))
+    if (!SetInBlockOfFile(run.dir.File("actors/actors.txt"), "PLAYER", "HP", "1500"))
         return Fail(scene, "no PLAYER block with HP in actors.txt", run);
     Pictures pictures;
     Image shot;
@@ -427,7 +397,7 @@ void Free()
 {
     const std::string scene = "free";
     GameRun run;
-    if (!SetInBlock(run.dir.File("actors/actors.txt"), "BEGIN PLAYER", "HP", "100000"))
+    if (!SetInBlockOfFile(run.dir.File("actors/actors.txt"), "PLAYER", "HP", "100000"))
         return Fail(scene, "no PLAYER block with HP in actors.txt", run);
     Pictures pictures;
     Image shot;

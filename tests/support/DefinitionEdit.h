@@ -1,0 +1,14 @@
+// Edits of definition files for tests and tools that run the game on changed data (the end-to-end
+// tests, the screenshots, the soak).
+#pragma once
+
+#include <string>
+
+// Inside every block of `text` that opens with "BEGIN `block`", the line of `keyword` becomes
+// "    `keyword` `value`". False when no such line was found.
+bool SetInBlock(std::string& text, const std::string& block, const std::string& keyword, const std::string& value);
+
+// The same on the file at `path`, rewritten in place. False when it cannot be read or written, or
+// when no such line was found.
+bool SetInBlockOfFile(const std::string& path, const std::string& block, const std::string& keyword,
+                      const std::string& value);
