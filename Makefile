@@ -87,7 +87,8 @@ screenshots: build
 	$(BUILD)/tools/screenshots/skyvane-screenshots docs
 
 # Twenty minutes of game time of a battle that cannot end, unpaced, with the game's memory and frame
-# cost sampled every minute (tests/soak/soak.cpp); its own X server. Not in `make test`.
+# cost sampled every minute (tests/soak/soak.cpp); its own X server, the software renderer on the
+# game's own thread (about 42 minutes). Not in `make test`.
 SOAK_MINUTES ?= 20
 soak: build
 	cd $(BUILD) && ./tests/soak/skyvane_soak --minutes $(SOAK_MINUTES)

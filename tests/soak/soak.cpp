@@ -8,7 +8,8 @@
 // held (Space, through XTEST); its shots land on the satellite's core clear of the turrets; all six
 // turrets fire back; an explosion is called every five seconds of game time (the F key).
 // The game runs unpaced under the soak probe (tests/soak/SoakProbe.c), which samples the process
-// every minute of game time (3600 frames). The run fails when the resident memory grows by 1 % or
+// every minute of game time (3600 frames), with Mesa's software renderer rasterising on the game's
+// own thread (--render-threads to change it). The run fails when the resident memory grows by 1 % or
 // more after the first minute, when the frame cost (the main thread's CPU per frame) or the draw
 // calls per frame drift by 10 % or more, or when the battle is not what it should be (a death sound, the craft not firing, its
 // shield read-out not going down).
@@ -294,10 +295,13 @@ long Plays(const Sample& s, const char* name)
 int main(int argc, char** argv)
 {
     long minutes = 20;
+    long renderThreads = 0;
     std::string build = SKYVANE_BUILD_DIR;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--minutes") == 0)
             minutes = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--render-threads") == 0)
+            renderThreads = std::atol(argv[++i]);
         else if (std::strcmp(argv[i], "--out") == 0)
             build = argv[++i];
         else if (std::strcmp(argv[i], "--frames-per-sample") == 0)
@@ -305,9 +309,11 @@ int main(int argc, char** argv)
     }
     // A shorter sample period is for looking into a curve; the limits are set for minutes.
     if (minutes < 3 || kFramesPerMinute < 300) {
-        std::fprintf(stderr, "usage: skyvane_soak [--minutes N] [--out DIR] [--frames-per-sample F]\n"
+        std::fprintf(stderr, "usage: skyvane_soak [--minutes N] [--out DIR] [--frames-per-sample F] [--render-threads T]\n"
                              "  N samples of F frames (default 20 of 3600, a minute of game time; N >= 3,\n"
-                             "  F >= 300), output and run folder in DIR (default the build folder)\n");
+                             "  F >= 300), output and run folder in DIR (default the build folder);\n"
+                             "  T rasteriser threads for the software renderer (default 0: the game's own\n"
+                             "  thread; -1: the renderer's own choice)\n");
         return 2;
     }
 
@@ -334,6 +340,11 @@ int main(int argc, char** argv)
     options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
                            std::string("LD_PRELOAD=") + SKYVANE_SOAKPROBE, "SKYVANE_SOAK_FILE=" + samplesPath,
                            "SKYVANE_SOAK_PERIOD=" + std::to_string(kFramesPerMinute)};
+    // With rasteriser threads, how many of the renderer's command blocks are in flight at once, and
+    // so the heap's high-water mark and the main thread's share of a frame, follows how the threads
+    // happen to be scheduled. On the game's own thread both follow only what is drawn.
+    if (renderThreads >= 0)
+        options.environment.push_back("LP_NUM_THREADS=" + std::to_string(renderThreads));
     options.unset = {"ASAN_OPTIONS"};
     Process game;
     if (!game.Start({SKYVANE_BINARY}, options)) {
