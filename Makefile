@@ -90,8 +90,9 @@ screenshots: build
 # cost sampled every minute (tests/soak/soak.cpp); its own X server, the software renderer on the
 # game's own thread (about 42 minutes). Not in `make test`.
 SOAK_MINUTES ?= 20
+SOAK_RENDER_THREADS ?= 0
 soak: build
-	cd $(BUILD) && ./tests/soak/skyvane_soak --minutes $(SOAK_MINUTES)
+	cd $(BUILD) && ./tests/soak/skyvane_soak --minutes $(SOAK_MINUTES) --render-threads $(SOAK_RENDER_THREADS)
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-memcheck

@@ -309,7 +309,8 @@ int main(int argc, char** argv)
     }
     // A shorter sample period is for looking into a curve; the limits are set for minutes.
     if (minutes < 3 || kFramesPerMinute < 300) {
-        std::fprintf(stderr, "usage: skyvane_soak [--minutes N] [--out DIR] [--frames-per-sample F] [--render-threads T]\n"
+        std::fprintf(stderr, "usage: skyvane_soak [--minutes N] [--out DIR] [--frames-per-sample F]\n"
+                             "                    [--render-threads T]\n"
                              "  N samples of F frames (default 20 of 3600, a minute of game time; N >= 3,\n"
                              "  F >= 300), output and run folder in DIR (default the build folder);\n"
                              "  T rasteriser threads for the software renderer (default 0: the game's own\n"
@@ -340,9 +341,9 @@ int main(int argc, char** argv)
     options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
                            std::string("LD_PRELOAD=") + SKYVANE_SOAKPROBE, "SKYVANE_SOAK_FILE=" + samplesPath,
                            "SKYVANE_SOAK_PERIOD=" + std::to_string(kFramesPerMinute)};
-    // With rasteriser threads, how many of the renderer's command blocks are in flight at once, and
-    // so the heap's high-water mark and the main thread's share of a frame, follows how the threads
-    // happen to be scheduled. On the game's own thread both follow only what is drawn.
+    // With rasteriser threads, the heap's high-water mark (how many of the renderer's command blocks
+    // are in flight at once) and the main thread's share of a frame follow how the threads happen to
+    // be scheduled; on the game's own thread both follow only what is drawn.
     if (renderThreads >= 0)
         options.environment.push_back("LP_NUM_THREADS=" + std::to_string(renderThreads));
     options.unset = {"ASAN_OPTIONS"};
