@@ -105,6 +105,27 @@ void DrawNodeAt(GameObj& obj, Lib3dsNode* node, const btRigidBody* body)
 
 } // namespace
 
+btQuaternion Turret::MountingTurn(const btVector3& gaze, float gazeDegrees, const btVector3& side, float sideDegrees,
+                                  const btVector3& up, float upDegrees)
+{
+    return Turn(gaze, gazeDegrees * kMountDegreesToRadians) * Turn(side, sideDegrees * kMountDegreesToRadians) *
+           Turn(up, upDegrees * kMountDegreesToRadians);
+}
+
+btVector3 Turret::Pivot(const btVector3& mountPoint, const btVector3& up)
+{
+    return mountPoint + up * kPivotHeight;
+}
+
+bool Turret::InFiringCone(const btVector3& pivot, const btVector3& coneAxis, const btVector3& target)
+{
+    const btVector3 d = target - pivot;
+    // Rounding can push the cosine of a target straight along the axis just past 1.
+    const double cosine = static_cast<double>(d.dot(coneAxis)) / (static_cast<double>(coneAxis.length()) * d.length());
+    const double offAxis = std::acos(std::clamp(cosine, -1.0, 1.0)) * kRadiansToDegrees;
+    return offAxis < kConeDegrees && d.length() < kRange;
+}
+
 Turret::Turret()
     : definedHitPoints(0), barrelUp(0, 1, 0), barrelSide(1, 0, 0), barrelGaze(0, 0, 1), coneAxis(0, 1, 0),
       barrelBody(nullptr), baseNode(nullptr), barrelNode(nullptr), gazeRotation(0), sideRotation(0),
@@ -194,9 +215,7 @@ void Turret::BuildBodies(Lib3dsNode* node)
     // by the satellite's main body.
     btTransform start;
     start.setIdentity();
-    start.setRotation(Turn(gazeAxis, gazeRotation * kMountDegreesToRadians) *
-                      Turn(sideAxis, sideRotation * kMountDegreesToRadians) *
-                      Turn(upAxis, upRotation * kMountDegreesToRadians));
+    start.setRotation(MountingTurn(gazeAxis, gazeRotation, sideAxis, sideRotation, upAxis, upRotation));
     start.setOrigin(startPosition);
     if (parent) {
         if (btRigidBody* parentBody = parent->Body())
@@ -218,7 +237,7 @@ void Turret::BuildBodies(Lib3dsNode* node)
         gazeAxis = Unit(r * btVector3(0, 0, 1));
         upAxis = Unit(r * btVector3(0, 1, 0));
         coneAxis = upAxis;
-        weapon.origin = startPosition + upAxis * kPivotHeight + gazeAxis * kMuzzleAtBuild;
+        weapon.origin = Pivot(startPosition, upAxis) + gazeAxis * kMuzzleAtBuild;
         weapon.direction = gazeAxis;
         if (barrelBody)
             ShiftBarrel(barrelBody, gazeAxis);   // the barrel's node came first
@@ -262,7 +281,7 @@ void Turret::Update()
     TurnMotionState(mainBody, yaw);
     TurnMotionState(barrelBody, yaw);
 
-    weapon.origin = startPosition + upAxis * kPivotHeight + barrelGaze * kMuzzle;
+    weapon.origin = Pivot(startPosition, upAxis) + barrelGaze * kMuzzle;
     weapon.direction = barrelGaze;
 }
 
@@ -278,15 +297,10 @@ void Turret::Aim()
     if (!craftBody)
         return;
 
-    const btVector3 pivot = startPosition + upAxis * kPivotHeight;
+    const btVector3 pivot = Pivot(startPosition, upAxis);
     const btVector3 p = craft->Position();
-    const btVector3 d = p - pivot;
     btVector3 t = p + craftBody->getLinearVelocity() - pivot;   // where the craft is one second on
-
-    // Rounding can push the cosine of a craft straight along the axis just past 1.
-    const double cosine = static_cast<double>(d.dot(coneAxis)) / (static_cast<double>(coneAxis.length()) * d.length());
-    const double offAxis = std::acos(std::clamp(cosine, -1.0, 1.0)) * kRadiansToDegrees;
-    if (!(offAxis < kConeDegrees && d.length() < kRange))
+    if (!InFiringCone(pivot, coneAxis, p))
         return;
 
     const btScalar tLength = t.length();

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include <LinearMath/btQuaternion.h>
 #include <LinearMath/btVector3.h>
 #include <lib3ds/types.h>
 
@@ -29,6 +30,19 @@ public:
     // SEC_BODY; the turret is then not attached and the caller discards it. Bodies are built later,
     // when the turret enters the world (after its parent's main body exists). Call once.
     bool Init(const TurretDesc& desc, GameObj* satellite);
+
+    // The mounting's turn: turns of `gazeDegrees`, `sideDegrees` and `upDegrees` about the
+    // definition's GAZE, SIDE and UP axes, in that order; a zero axis turns nothing.
+    static btQuaternion MountingTurn(const btVector3& gaze, float gazeDegrees, const btVector3& side, float sideDegrees,
+                                     const btVector3& up, float upDegrees);
+
+    // Where the barrel of a turret mounted at `mountPoint` with the unit up axis `up` turns: 35 units
+    // up that axis.
+    static btVector3 Pivot(const btVector3& mountPoint, const btVector3& up);
+
+    // True when `target` is less than 100 degrees off `coneAxis` and nearer than 3000 units to
+    // `pivot`: where a turret aims and fires.
+    static bool InFiringCone(const btVector3& pivot, const btVector3& coneAxis, const btVector3& target);
 
     // `parent` = p, and this turret joins p's children (so p's death takes it along). Null leaves
     // the turret without a parent: its mounting is then in world coordinates. Keeps p unowned.

@@ -28,7 +28,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "game/GameObjMgr.h"
+#include "game/Turret.h"
 #include "tests/support/DefinitionEdit.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
@@ -171,10 +171,8 @@ bool MountFarTurretsInFront(std::string& text)
     return ok;
 }
 
-// True when every turret of `path` stands on the hull and has the craft's start in its firing cone
-// and range (100
-// degrees off its up axis, 3000 units from its pivot 35 units up that axis), as the turret's
-// update decides; names each one that has not.
+// True when every turret of `path` stands on the hull and has the craft's start in its firing
+// cone and range, as the turret's aim decides; names each one that has not.
 bool EveryTurretSeesTheStart(const std::string& path)
 {
     TurretRecorder records;
@@ -183,23 +181,22 @@ bool EveryTurretSeesTheStart(const std::string& path)
         return false;
     }
     const btVector3 start(0, 0, -2000);
-    const btScalar degrees = btScalar(3.141592 / 180.0);
     bool all = true;
     for (size_t i = 0; i < records.made.size(); ++i) {
         const TurretDesc& t = records.made[i];
-        const btMatrix3x3 turn(btQuaternion(t.gazeAxis, t.gazeRot * degrees) *
-                               btQuaternion(t.sideAxis, t.sideRot * degrees) *
-                               btQuaternion(t.upAxis, t.upRot * degrees));
+        const btMatrix3x3 turn(
+            Turret::MountingTurn(t.gazeAxis, t.gazeRot, t.sideAxis, t.sideRot, t.upAxis, t.upRot));
         const btVector3 up = (turn * btVector3(0, 1, 0)).normalized();
-        const btVector3 toStart = start - (t.startPosition + up * 35);
-        const double angle = std::acos(double(toStart.normalized().dot(up))) * 57.29579143313326;
+        const btVector3 pivot = Turret::Pivot(t.startPosition, up);
         // A base stands on the hull with its up axis out of the core, whose flats lie 138.58 from
         // its axis; a turret mounted otherwise would shoot out of the satellite.
         if (double(t.startPosition.dot(up)) < 138.0) {
             std::fprintf(stderr, "soak: turret %zu of %s does not stand on the hull\n", i + 1, path.c_str());
             all = false;
         }
-        if (angle >= 100 || toStart.length() >= 3000) {
+        if (!Turret::InFiringCone(pivot, up, start)) {
+            const btVector3 toStart = start - pivot;
+            const double angle = std::acos(double(toStart.normalized().dot(up))) * 57.29579143313326;
             std::fprintf(stderr, "soak: turret %zu of %s does not see the craft (%.0f degrees, %.0f units)\n",
                          i + 1, path.c_str(), angle, double(toStart.length()));
             all = false;
