@@ -2,6 +2,7 @@
 // and the shots' box bodies. Used by the guns, the effect presets and the contact handler.
 #include "game/Emitter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -83,8 +84,11 @@ btVector3 RandomDirection(const btVector3& v, double spreadDegrees)
 
 void SetStreakWidth(float width)
 {
+    // GL draws an aliased line at its width rounded to whole pixels, and at one pixel when that
+    // rounds to none. Handing it the width so rounded draws the same line, and keeps the driver from
+    // building a new rasteriser state for every spark's random width.
     if (width > 0.0f)
-        glLineWidth(width);
+        glLineWidth(std::max(1.0f, std::round(width)));
 }
 
 // ---- Projectile ----

@@ -34,9 +34,9 @@ btVector3 RandomInBox(const btVector3& centre, double edge);
 // Draws four random numbers; keeps the length of `v`; a spread of 0 returns `v`.
 btVector3 RandomDirection(const btVector3& v, double spreadDegrees);
 
-// Sets the GL line width of a streak to `width` pixels. Size spreads can reach 0 or below, which GL
-// refuses with an error; such a streak keeps the width in effect, as GL would, and no error is left.
-// GL context current.
+// Sets the GL line width of a streak to `width` pixels, rounded to whole pixels and at least one, as
+// GL draws an aliased line. Size spreads can reach 0 or below, which GL refuses with an error; such a
+// streak keeps the width in effect, as GL would, and no error is left. GL context current.
 void SetStreakWidth(float width);
 
 // A fired shot: a game object whose one body is a 0.2-unit box of mass 5, built on first use at

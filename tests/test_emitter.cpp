@@ -631,6 +631,23 @@ TEST_F(GlEmitterTest, StreaksOfNoWidthLeaveNoGlError)
     glLineWidth(1.0f);
 }
 
+TEST_F(GlEmitterTest, StreakWidthsAreWholePixelsAsAliasedLinesAreDrawn)
+{
+    // A spark's random width would otherwise be a new rasteriser state in the driver for each spark.
+    const struct {
+        float size, width;
+    } cases[] = {{0.2f, 1}, {0.5f, 1}, {1.0f, 1}, {1.49f, 1}, {1.5f, 2}, {2.4f, 2}, {2.6f, 3}, {7.0f, 7}};
+    for (const auto& c : cases) {
+        glLineWidth(9.0f);
+        SetStreakWidth(c.size);
+        GLfloat width = 0;
+        glGetFloatv(GL_LINE_WIDTH, &width);
+        EXPECT_EQ(width, c.width) << c.size;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    glLineWidth(1.0f);
+}
+
 TEST_F(GlEmitterTest, StepRestoresTheMatrixModeAndLighting)
 {
     glMatrixMode(GL_PROJECTION);
