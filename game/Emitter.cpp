@@ -1,5 +1,6 @@
-// Emitter, Particle, Projectile and the random helpers: spawning, the trigger, the per-frame step
-// and the shots' box bodies. Used by the guns, the effect presets and the contact handler.
+// Emitter, Particle, Projectile and the random helpers: spawning, the trigger, the per-frame step,
+// the particles' storage and the shots' box bodies. Used by the guns, the effect presets and the
+// contact handler.
 #include "game/Emitter.h"
 
 #include <algorithm>
@@ -14,6 +15,17 @@
 #include "physics/BodyRecipe.h"
 #include "physics/PhysicsMgr.h"
 #include "render/Backdrop.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SKYVANE_POISON_SLOTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKYVANE_POISON_SLOTS 1
+#endif
+#endif
+#if SKYVANE_POISON_SLOTS
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -141,6 +153,102 @@ void Projectile::Draw()
 }
 
 // ---- Particle ----
+
+// ---- Particle storage ----
+
+namespace {
+
+// A free slot holds the link to the next free one; a used slot holds a Particle.
+union ParticleSlot {
+    ParticleSlot* next;
+    alignas(Particle) unsigned char bytes[sizeof(Particle)];
+};
+
+constexpr int kSlotsPerSlab = 64;
+
+struct ParticleSlab {
+    ParticleSlab* next;
+    ParticleSlot slots[kSlotsPerSlab];
+};
+
+// Plain pointers and a count, zero before any constructor runs and never destroyed, so particles
+// that global objects still own at exit are released into it safely.
+struct ParticleStore {
+    ParticleSlab* slabs;
+    ParticleSlot* freeSlots;
+    long live;
+    long slabCount;
+};
+ParticleStore store;
+
+static_assert(alignof(Particle) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "slabs come from plain operator new");
+
+// Under AddressSanitizer a free slot is poisoned, so a particle used after its removal is still
+// reported; its link is unpoisoned only to be read or written.
+void PoisonSlot(ParticleSlot* slot, bool poisoned)
+{
+#if SKYVANE_POISON_SLOTS
+    if (poisoned)
+        __asan_poison_memory_region(slot, sizeof *slot);
+    else
+        __asan_unpoison_memory_region(slot, sizeof *slot);
+#else
+    (void)slot;
+    (void)poisoned;
+#endif
+}
+
+void PushFreeSlot(ParticleSlot* slot)
+{
+    PoisonSlot(slot, false);
+    slot->next = store.freeSlots;
+    store.freeSlots = slot;
+    PoisonSlot(slot, true);
+}
+
+} // namespace
+
+void* Particle::operator new(std::size_t size)
+{
+    (void)size;     // always sizeof(Particle): the type is final
+    if (!store.freeSlots) {
+        auto* slab = static_cast<ParticleSlab*>(::operator new(sizeof(ParticleSlab)));
+        slab->next = store.slabs;
+        store.slabs = slab;
+        ++store.slabCount;
+        for (int i = kSlotsPerSlab - 1; i >= 0; --i)
+            PushFreeSlot(&slab->slots[i]);
+    }
+    ParticleSlot* slot = store.freeSlots;
+    PoisonSlot(slot, false);
+    store.freeSlots = slot->next;
+    ++store.live;
+    return slot;
+}
+
+void Particle::operator delete(void* storage) noexcept
+{
+    if (!storage)
+        return;
+    PushFreeSlot(static_cast<ParticleSlot*>(storage));
+    if (--store.live > 0)
+        return;
+    // The last particle is gone: every slab goes back to the heap.
+    while (ParticleSlab* slab = store.slabs) {
+        store.slabs = slab->next;
+#if SKYVANE_POISON_SLOTS
+        __asan_unpoison_memory_region(slab, sizeof *slab);
+#endif
+        ::operator delete(slab);
+    }
+    store.freeSlots = nullptr;
+    store.slabCount = 0;
+}
+
+long Particle::SlabCount()
+{
+    return store.slabCount;
+}
 
 Particle::Particle()
     : position(0, 0, 0), previousPosition(0, 0, 0), direction(0, 0, 0), textureId(0), speed(0),

@@ -2,6 +2,7 @@
 // actors and turrets, the effect presets of GameObjMgr and the contact handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -57,8 +58,15 @@ public:
 
 // One particle of an emitter's list. Made by Emitter::Spawn and destroyed by Emitter::RemoveParticle;
 // positions in world units, speed and size as the emitter's flags say.
-struct Particle {
+struct Particle final {
     Particle();
+
+    // Particles come and go by the hundred a second and live from a few frames to a few seconds; their
+    // storage is kept in slabs and reused, and every slab goes back to the heap once no particle is
+    // alive. Main thread only, like the rest of the particle system.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* storage) noexcept;
+    static long SlabCount();        // slabs held now: 0 whenever no particle is alive
 
     btVector3 position;             // current position
     btVector3 previousPosition;     // one frame earlier: the tail of a streak or tracer

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <malloc.h>
+#include <set>
 #include <vector>
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -472,6 +473,36 @@ TEST(EmitterRemove, UnlinksAtTheHeadTheTailAndTheMiddle)
     e.Spawn(2);
     EXPECT_EQ(CountParticles(e), 2);
     EXPECT_EQ(e.lastParticle->prevParticle, e.firstParticle.get());
+}
+
+TEST(EmitterRemove, ParticlesShareSlabsThatGoBackWhenTheLastParticleLeaves)
+{
+    ASSERT_EQ(Particle::SlabCount(), 0) << "a particle outlived an earlier test";
+    {
+        Emitter gun, sparks;
+        MakeLongLived(gun);
+        MakeLongLived(sparks);
+        gun.Spawn(100);
+        const long slabs = Particle::SlabCount();
+        EXPECT_GE(slabs, 2);
+        sparks.Spawn(10);
+        std::set<const Particle*> seen;
+        for (const Emitter* e : {&gun, &sparks})
+            for (const Particle* p = e->firstParticle.get(); p; p = p->nextParticle.get()) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(Particle), 0u);
+                EXPECT_TRUE(seen.insert(p).second) << "two particles in one slot";
+                EXPECT_EQ(p->emitter, e);
+            }
+        EXPECT_EQ(seen.size(), 110u);
+
+        // Storage freed by one emitter is reused by the next spawn, of any emitter.
+        while (gun.firstParticle)
+            gun.RemoveParticle(gun.firstParticle.get());
+        sparks.Spawn(100);
+        EXPECT_EQ(Particle::SlabCount(), slabs);
+        EXPECT_EQ(CountParticles(sparks), 110);
+    }
+    EXPECT_EQ(Particle::SlabCount(), 0) << "the last particle left and its slabs stayed";
 }
 
 // ---- The per-frame step ----
