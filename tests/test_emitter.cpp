@@ -505,6 +505,24 @@ TEST(EmitterRemove, ParticlesShareSlabsThatGoBackWhenTheLastParticleLeaves)
     EXPECT_EQ(Particle::SlabCount(), 0) << "the last particle left and its slabs stayed";
 }
 
+#if defined(SKYVANE_ASAN)
+TEST(EmitterRemoveDeathTest, AParticleReadAfterItsRemovalIsStillReported)
+{
+    // Its slot is reused rather than freed, so the slot itself must be poisoned.
+    EXPECT_DEATH(
+        {
+            Emitter e;
+            MakeLongLived(e);
+            e.Spawn(2);
+            Particle* removed = e.firstParticle.get();
+            e.RemoveParticle(removed);
+            volatile float size = removed->size;
+            (void)size;
+        },
+        "use-after-poison");
+}
+#endif
+
 // ---- The per-frame step ----
 
 TEST_F(GlEmitterTest, ParticleOfLifeOneIsDrawnOnceAndRemovedInThatPass)
