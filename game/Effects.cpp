@@ -14,6 +14,10 @@
 
 namespace {
 
+// Effects drawn between two flushes to GL: more holds more of the renderer's memory, fewer hands
+// its threads more, smaller pieces of work.
+constexpr int kEffectsPerFlush = 16;
+
 void SetColor(Emitter* e, float r, float g, float b, float a)
 {
     e->color[0] = r;
@@ -206,10 +210,18 @@ Emitter* GameObjMgr::SpawnExplosion(const btVector3& point, int size)
 
 void GameObjMgr::DrawEffects()
 {
+    // The effects go to the renderer a few at a time. A software renderer keeps a frame's commands
+    // until they are flushed, and the smoke and fire of a long battle took it some 20 MiB a frame,
+    // more in its heaviest frame yet; flushed every kEffectsPerFlush effects it holds that many
+    // effects' worth however many burn. Each flush also costs the renderer's threads a hand-over.
+    glFlush();
     Emitter* e = firstEffect.get();
+    int drawn = 0;
     while (e) {
         e->Trigger();
         e->StepAndDraw();
+        if (++drawn % kEffectsPerFlush == 0)
+            glFlush();
         if (e->lifetime == 0)
             e = RemoveEffectEmitter(e);
         else

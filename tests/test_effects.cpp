@@ -2,6 +2,7 @@
 // list unlinks at every position, and a screenshot shows an explosion and sparks on a real GL context.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,10 @@ bool InFolder(const std::string& dir, Load load)
         std::abort();
     return true;
 }
+
+// Mesa's software renderer rasterises on the test's own thread (unless asked otherwise), so the heap
+// holds what the renderer keeps of the commands, not what its threads have yet to take.
+const bool oneRendererThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
 
 // The sprite textures of the presets, registered in App.textures once: the game's generated ones
 // when the build has made them, else sprites written by the test.
@@ -566,6 +571,48 @@ TEST_F(HitTest, ShotFlyingIntoATargetInTheWorldIsRemovedThroughItsGunAndThrowsSp
 
 // The game's own backdrop (sky box, Earth, sun, stars from the generated data) behind an
 // explosion, sparks and smoke, drawn frame by frame as the game frame draws them.
+// A software renderer keeps every command until a flush; were the effects drawn as one stream, the
+// heap would have to hold all of them at once, and the more effects burned, the larger it would grow.
+// Flushed a few at a time, it holds as much for 160 effects as for 16.
+TEST_F(EffectsTest, TheRendererHoldsAFewEffectsAtATimeHoweverManyBurn)
+{
+#if defined(SKYVANE_ASAN)
+    GTEST_SKIP() << "the allocator is AddressSanitizer's and mallinfo2 does not describe it";
+#else
+    ASSERT_TRUE(oneRendererThread);
+    glViewport(0, 0, 1024, 768);
+    glDisable(GL_DEPTH_TEST);
+    // Each effect: one smoke square over the whole window, spawned by its first trigger.
+    auto addEffects = [this](int count) {
+        for (int i = 0; i < count; ++i) {
+            Emitter* e = mgr.NewEffectEmitter();
+            e->flags = kEmitBillboard;
+            e->textureId = smokeTexture;
+            e->sizeBase = 500;
+            e->lifeBase = 100000;
+            e->speedBase = 0;
+            e->maxParticles = -1;
+            e->interval = 1e9f;
+        }
+    };
+    auto frames = [this](int count) {
+        for (int i = 0; i < count; ++i)
+            mgr.DrawEffects();
+        glFinish();
+    };
+    // The heap first holds what the renderer takes for the effects drawn between two flushes (16).
+    addEffects(16);
+    frames(3);
+    const size_t before = mallinfo2().arena;
+    addEffects(144);    // 160 in one stream would be some 10 MiB of commands
+    frames(2);
+    const size_t after = mallinfo2().arena;
+    EXPECT_LT(after, before + 1024 * 1024) << "the heap grew by " << (after - before) / 1024 << " KiB";
+    while (Emitter* e = mgr.FirstEffect())
+        mgr.RemoveEffectEmitter(e);
+#endif
+}
+
 TEST_F(EffectsTest, ScreenshotOfAnExplosionSparksAndSmokeOverTheBackdrop)
 {
     const std::string run = GeneratedDataDir();
