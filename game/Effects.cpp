@@ -214,8 +214,9 @@ void GameObjMgr::DrawEffects()
     // until they are flushed, and the smoke and fire of a long battle took it some 20 MiB a frame,
     // more in its heaviest frame yet; flushed every kEffectsPerFlush effects it holds that many
     // effects' worth however many burn. Each flush also costs the renderer's threads a hand-over.
-    glFlush();
     Emitter* e = firstEffect.get();
+    if (e)
+        glFlush();
     int drawn = 0;
     while (e) {
         e->Trigger();

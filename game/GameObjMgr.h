@@ -91,8 +91,8 @@ public:
     // `point`; lives 50 * size frames. Returns the second (sparks) emitter.
     Emitter* SpawnExplosion(const btVector3& point, int size);
     // One frame of every effect, first to last: Trigger, StepAndDraw, and removal of each emitter
-    // whose lifetime reached 0; what was drawn before them is flushed to GL, then every 16 effects.
-    // Called by the draw step after the objects. GL context current.
+    // whose lifetime reached 0. When there are effects, what was drawn before them is flushed to GL,
+    // then every 16 effects. Called by the draw step after the objects. GL context current.
     void DrawEffects();
     Emitter* FirstEffect() const { return firstEffect.get(); }   // null when the list is empty
     Emitter* LastEffect() const { return lastEffect; }
