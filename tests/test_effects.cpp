@@ -31,6 +31,7 @@
 #include "render/Camera.h"
 #include "tests/support/Game.h"
 #include "tests/support/GlContext.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TgaFile.h"
 #include "tests/support/XServer.h"

@@ -26,15 +26,8 @@
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/GlContext.h"
+#include "tests/support/Sanitizers.h"
 
-// Under AddressSanitizer the heap is its own and mallinfo2 does not describe it.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKYVANE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SKYVANE_ASAN 1
-#endif
-#endif
 
 #if !defined(SKYVANE_ASAN)
 // Live bytes of the C++ heap and of Bullet's allocator, counted by the test program itself: the

@@ -10,6 +10,7 @@
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/BulletFixture.h"
+#include "tests/support/Sanitizers.h"
 
 namespace {
 
@@ -268,12 +269,8 @@ TEST(PhysicsLifetime, ManagerDestroyedBeforeTheObjects)
 // Shots come and go all game long: their bodies, shapes, motion states and records go with them.
 TEST_F(PhysicsWorld, ShotsThatComeAndGoLeaveTheHeapWhereItWas)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(SKYVANE_ASAN)
     GTEST_SKIP() << "the sanitizer's allocator hides the heap; LeakSanitizer checks this build";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the sanitizer's allocator hides the heap; LeakSanitizer checks this build";
-#endif
 #endif
     BoxObject satellite(2, &physics);
     satellite.AddBox(0, btVector3(0, 0, 0), btVector3(50, 50, 50));
