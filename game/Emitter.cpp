@@ -154,8 +154,6 @@ void Projectile::Draw()
 
 // ---- Particle ----
 
-// ---- Particle storage ----
-
 namespace {
 
 // A free slot holds the link to the next free one; a used slot holds a Particle.
@@ -177,7 +175,6 @@ struct ParticleStore {
     ParticleSlab* slabs;
     ParticleSlot* freeSlots;
     long live;
-    long slabCount;
 };
 ParticleStore store;
 
@@ -215,7 +212,6 @@ void* Particle::operator new(std::size_t size)
         auto* slab = static_cast<ParticleSlab*>(::operator new(sizeof(ParticleSlab)));
         slab->next = store.slabs;
         store.slabs = slab;
-        ++store.slabCount;
         for (int i = kSlotsPerSlab - 1; i >= 0; --i)
             PushFreeSlot(&slab->slots[i]);
     }
@@ -242,12 +238,14 @@ void Particle::operator delete(void* storage) noexcept
         ::operator delete(slab);
     }
     store.freeSlots = nullptr;
-    store.slabCount = 0;
 }
 
 long Particle::SlabCount()
 {
-    return store.slabCount;
+    long count = 0;
+    for (const ParticleSlab* slab = store.slabs; slab; slab = slab->next)
+        ++count;
+    return count;
 }
 
 Particle::Particle()
