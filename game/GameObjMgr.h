@@ -99,7 +99,7 @@ public:
 
 protected:
     // Turns one closed TURRENT block into a turret; false fails the block. `desc` lives only for
-    // the call. Until turrets can be built, the record is dropped here.
+    // the call.
     virtual bool MakeTurret(const TurretDesc& desc);
     // Appends a made turret to the list (MakeTurret's last step). The manager owns it from now on.
     void AddTurret(std::unique_ptr<GameObj> turret);

@@ -641,8 +641,7 @@ TEST(DumpTool, DumpsEveryGeneratedMesh)
         }
         closedir(d);
     }
-    if (meshes.empty())
-        GTEST_SKIP() << "no generated meshes in " << folder;
+    ASSERT_FALSE(meshes.empty()) << "no generated meshes in " << folder;
     for (const std::string& mesh : meshes) {
         SCOPED_TRACE(mesh);
         const DumpRun run = RunDump({mesh});

@@ -617,8 +617,7 @@ TEST_F(EffectsTest, TheRendererHoldsAFewEffectsAtATimeHoweverManyBurn)
 TEST_F(EffectsTest, ScreenshotOfAnExplosionSparksAndSmokeOverTheBackdrop)
 {
     const std::string run = GeneratedDataDir();
-    if (run.empty())
-        GTEST_SKIP() << "no generated data in " << SKYVANE_RUN_DIR;
+    ASSERT_FALSE(run.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
     ASSERT_TRUE(InFolder(run, [] {
         for (int face = 0; face < 6; ++face) {
             static const char* const kFaces[6] = {

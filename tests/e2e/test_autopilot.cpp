@@ -88,8 +88,7 @@ class Autopilot : public testing::TestWithParam<Scenario> {};
 TEST_P(Autopilot, PlaysToTheEnd)
 {
     const Scenario& c = GetParam();
-    if (GeneratedDataDir().empty())
-        GTEST_SKIP() << "the generated data set is not in the build";
+    ASSERT_FALSE(GeneratedDataDir().empty()) << "the generated data set is not in " << SKYVANE_RUN_DIR;
 
     TempDir dir;
     for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})

@@ -168,9 +168,8 @@ TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
 
 TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
 {
-    if (GeneratedDataDir().empty() ||
-        !std::filesystem::exists(GeneratedDataDir() + "/meshes/earth.3ds"))
-        GTEST_SKIP() << "the data set has not been generated in this build";
+    ASSERT_TRUE(std::filesystem::exists(GeneratedDataDir() + "/meshes/earth.3ds"))
+        << "the generated data set is not in " << SKYVANE_RUN_DIR;
     GameRun run;
     ASSERT_TRUE(ClearTheView(run));
     Image image;
@@ -258,9 +257,6 @@ struct SunSpot {
 
 TEST(Scene, TheFreeCameraTurnedTowardsTheSunShowsIt)
 {
-#if !__has_include("app/InputDispatcher.h")
-    GTEST_SKIP() << "the controls that switch and turn the free camera are not built yet";
-#else
     GameRun run;
     const SceneColours colours;
     ASSERT_TRUE(WriteSceneData(run.dir.Path(), colours));
@@ -305,7 +301,6 @@ TEST(Scene, TheFreeCameraTurnedTowardsTheSunShowsIt)
         }
     }
     EXPECT_NEAR(bottom - top + 1, 0.805 * image.height, 0.05 * image.height);
-#endif
 }
 
 } // namespace

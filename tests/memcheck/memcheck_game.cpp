@@ -95,18 +95,13 @@ int main(int argc, char** argv)
         Step("Escape", run);
         run.x.TapKey("Escape");
     }
-    // A game that keeps drawing a good while after Escape does not handle the key. Until the controls
-    // are built that is expected and the window is closed instead; with them it fails the run.
-#if __has_include("app/InputDispatcher.h")
-    const bool escapeQuits = true;
-#else
-    const bool escapeQuits = false;
-#endif
+    // A game that keeps drawing a good while after Escape does not handle the key: that fails the
+    // run, and the window is closed to end it.
     const long escaped = Frames(run);
     Process::WaitFor(kExitSeconds, [&] { return !run.game.Running() || Frames(run) >= escaped + 20; });
     int code = -1;
     bool ended = run.Wait(0, code);
-    if (!ended && escapeQuits) {
+    if (!ended) {
         Step("Escape did not end the game", run);
         played = false;
     }

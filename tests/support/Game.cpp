@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "tests/support/GameData.h"
 
 std::string GeneratedDataDir()
 {
@@ -15,21 +14,21 @@ std::string GeneratedDataDir()
     return std::filesystem::exists(run + "/actors") ? run : "";
 }
 
-GameRun::GameRun(bool withData)
+GameRun::GameRun(bool withData) : withData(withData)
 {
-    if (withData && !GeneratedDataDir().empty()) {
+    if (withData && !GeneratedDataDir().empty())
         for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
             if (std::filesystem::exists(GeneratedDataDir() + "/" + folder))
                 CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder));
-    } else if (withData) {
-        // The game cannot start without its objects: box stand-ins until the data is generated.
-        WriteTestGameData(dir.Path());
-    }
 }
 
 bool GameRun::Start(const std::string& answer, const ProcessOptions& extra,
                     const std::vector<std::string>& launcher)
 {
+    if (withData && GeneratedDataDir().empty()) {
+        std::fprintf(stderr, "GameRun: no generated data in %s to copy\n", SKYVANE_RUN_DIR);
+        return false;
+    }
     if (!x.Start())
         return false;
     ProcessOptions options = extra;

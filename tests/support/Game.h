@@ -14,7 +14,7 @@
 class GameRun {
 public:
     // `withData` false leaves the run folder empty (the game then stops: it has no objects to make).
-    // Without a generated data set the folder gets the box stand-ins of WriteTestGameData.
+    // Without a generated data set to copy, Start fails and says so.
     explicit GameRun(bool withData = true);
 
     // Starts the game with `answer` on standard input (the full-screen question). A `launcher`
@@ -33,6 +33,7 @@ public:
     // waits for `frames` more iterations. Counted in iterations, so a loaded machine is waited for.
     bool LeaveIntro(long frames = 30);
 
+    const bool withData;
     TempDir dir;       // the run folder (working directory of the game)
     XServer x;
     Process game;
