@@ -26,12 +26,10 @@ class FlightFeel : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(EnterTestGameFolder());
-        dataName = "test stand-ins";
-        if (!GeneratedDataDir().empty()) {
-            ASSERT_EQ(chdir(GeneratedDataDir().c_str()), 0);
-            dataName = "generated data";
-        }
+        ASSERT_TRUE(EnterTestGameFolder());   // the GL context and the sound set-up
+        // The flight targets are the generated craft's: the stand-ins would measure some other craft.
+        ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+        ASSERT_EQ(chdir(GeneratedDataDir().c_str()), 0);
         ASSERT_TRUE(App.gameObjMgr.Init());
         App.player = App.gameObjMgr.Player();
         App.camera.SetTarget(App.player);
@@ -44,7 +42,7 @@ protected:
             const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
             report = std::fopen((std::string(SKYVANE_BUILD_DIR) + "/flight_feel_" + name + ".txt").c_str(), "w");
             if (report)
-                std::fprintf(report, "Measured on the %s:\n", dataName.c_str());
+                std::fprintf(report, "Measured on the generated data:\n");
         }
         Reset();
     }
@@ -125,12 +123,10 @@ protected:
         return TurnedFrom(before);
     }
 
-    static std::string dataName;
     static FILE* report;
     Actor* craft = nullptr;
 };
 
-std::string FlightFeel::dataName;
 FILE* FlightFeel::report = nullptr;
 
 TEST_F(FlightFeel, AHeldPitchKeyTurnsTwentyToNinetyDegreesASecondAndStopsWithinHalfASecond)
