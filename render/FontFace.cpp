@@ -192,7 +192,7 @@ FontFace::Opened FontFace::Open(const char* path, int size)
                  " pixels (" + ErrorText(error) + ")";
         return Opened::Refused;
     }
-    const long drawn = Pixels(StrikePpem(face->available_sizes[strike]));
+    const long drawn = face->size->metrics.y_ppem;   // as the selection set it
     if (drawn != Pixels(ppem))
         sizeNote = "has no outlines, only bitmaps of fixed sizes: size " + std::to_string(size) + " (" +
                    std::to_string(Pixels(ppem)) + " pixels) is drawn at the nearest, " + std::to_string(drawn) + " pixels";

@@ -526,6 +526,20 @@ TEST_F(FontTest, BlackCounterDigitsAppearAtTheLowerLeft)
 
 // --- Bitmap fonts and pixel modes ---------------------------------------------------------------
 
+// A FreeType bitmap over `stored` (no buffer when it is empty).
+FT_Bitmap Bitmap(unsigned char mode, unsigned width, unsigned rows, int pitch, unsigned short grays,
+                 std::vector<unsigned char>& stored)
+{
+    FT_Bitmap bitmap{};
+    bitmap.pixel_mode = mode;
+    bitmap.width = width;
+    bitmap.rows = rows;
+    bitmap.pitch = pitch;
+    bitmap.num_grays = grays;
+    bitmap.buffer = stored.empty() ? nullptr : stored.data();
+    return bitmap;
+}
+
 // One FreeType bitmap as a face could hand it back, and what the font reads from it.
 struct CoverageCase {
     const char* name;
@@ -565,13 +579,7 @@ TEST(GlyphCoverage, EveryPixelModeIsReadRowByRowAtItsPitch)
         SCOPED_TRACE(item.name);
         // Exactly the bytes the bitmap holds, so a read past them is a sanitizer's report.
         std::vector<unsigned char> stored = item.stored;
-        FT_Bitmap bitmap{};
-        bitmap.pixel_mode = item.mode;
-        bitmap.width = item.width;
-        bitmap.rows = item.rows;
-        bitmap.pitch = item.pitch;
-        bitmap.num_grays = item.grays;
-        bitmap.buffer = stored.empty() ? nullptr : stored.data();
+        const FT_Bitmap bitmap = Bitmap(item.mode, item.width, item.rows, item.pitch, item.grays, stored);
         GlyphImage image;
         image.coverage = {1, 2, 3};   // left from an earlier glyph
         std::string reason;
@@ -612,13 +620,7 @@ TEST(GlyphCoverage, ModesWithoutCoverageAndMalformedBitmapsAreRefusedSayingWhy)
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         std::vector<unsigned char> stored(item.bytes, 0xff);
-        FT_Bitmap bitmap{};
-        bitmap.pixel_mode = item.mode;
-        bitmap.width = item.width;
-        bitmap.rows = item.rows;
-        bitmap.pitch = item.pitch;
-        bitmap.num_grays = item.grays;
-        bitmap.buffer = stored.empty() ? nullptr : stored.data();
+        const FT_Bitmap bitmap = Bitmap(item.mode, item.width, item.rows, item.pitch, item.grays, stored);
         GlyphImage image;
         std::string reason;
         EXPECT_FALSE(ReadCoverage(bitmap, image, reason));
