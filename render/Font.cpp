@@ -86,11 +86,11 @@ bool ReadGlyphs(const char* path, int size, std::vector<GlyphImage>& glyphs)
     case FontFace::Opened::Refused:
         break;
     case FontFace::Opened::Ok:
+        if (!face.RenderGlyphs(glyphs))
+            break;
         if (!face.SizeNote().empty())
             Log("CFont: font %s %s\n", path, face.SizeNote().c_str());
-        if (face.RenderGlyphs(glyphs))
-            return true;
-        break;
+        return true;
     }
     Log("CFont: cannot load font %s. Reason: %s\n", path, face.Reason().c_str());
     return false;

@@ -482,10 +482,10 @@ void DataCheck::CheckFont()
         case FontFace::Opened::NoFace: problem = "FreeType cannot read it as a font" + noText; break;
         case FontFace::Opened::Refused: problem = face.Reason() + noText; break;
         case FontFace::Opened::Ok:
-            if (!face.SizeNote().empty() && listed.insert(face.SizeNote()).second)
-                Add(path, 0, false, face.SizeNote());
             if (!face.RenderGlyphs(glyphs))
                 problem = face.Reason() + noText;
+            else if (!face.SizeNote().empty())
+                problem = face.SizeNote();
             break;
         }
         if (!problem.empty() && listed.insert(problem).second)
