@@ -1,4 +1,4 @@
-// CFont's glyph rendering with FreeType, PrintText and the screen projection.
+// CFont's glyph textures and lists (from FontFace's coverage images), PrintText and the screen projection.
 #include "render/Font.h"
 
 #include <cstdarg>
@@ -7,15 +7,13 @@
 
 #include <GL/glu.h>
 #include <GL/glx.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_GLYPH_H
 
 #include "app/Log.h"
+#include "render/FontFace.h"
 
 namespace {
 
-const int kGlyphCount = 128;
+const unsigned kGlyphCount = FontFace::kCodes;
 
 GLsizei NextPowerOfTwo(unsigned value)
 {
@@ -25,31 +23,17 @@ GLsizei NextPowerOfTwo(unsigned value)
     return power;
 }
 
-// Renders `code` into its texture and compiles its list. False after its own log message.
-bool MakeGlyph(FT_Face face, unsigned code, GLuint listBase, const GLuint* textures)
+// Uploads `glyph` as the texture of `code` and compiles its list.
+void MakeGlyph(const GlyphImage& glyph, unsigned code, GLuint listBase, const GLuint* textures)
 {
-    FT_Glyph glyph = nullptr;
-    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT) != 0 ||
-        FT_Get_Glyph(face->glyph, &glyph) != 0) {
-        Log("CFont: FT_Load_Glyph failed");
-        return false;
-    }
-    // The bitmap glyph replaces the outline one; a glyph that cannot be rendered is a failed load.
-    if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
-        FT_Done_Glyph(glyph);
-        Log("CFont: FT_Load_Glyph failed");
-        return false;
-    }
-    const FT_BitmapGlyph bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
-    const FT_Bitmap& bitmap = bitmapGlyph->bitmap;
-    const unsigned width = bitmap.width, rows = bitmap.rows;
+    const unsigned width = static_cast<unsigned>(glyph.width), rows = static_cast<unsigned>(glyph.rows);
     const GLsizei textureWidth = NextPowerOfTwo(width), textureHeight = NextPowerOfTwo(rows);
 
     // Luminance and alpha both carry the coverage; texture row 0 is the glyph's top row.
     std::vector<GLubyte> texels(static_cast<size_t>(textureWidth) * textureHeight * 2, 0);
     for (unsigned j = 0; j < rows; ++j) {
         for (unsigned i = 0; i < width; ++i) {
-            const GLubyte coverage = bitmap.buffer[j * width + i];
+            const GLubyte coverage = glyph.coverage[j * width + i];
             texels[2 * (i + j * textureWidth)] = coverage;
             texels[2 * (i + j * textureWidth) + 1] = coverage;
         }
@@ -70,9 +54,9 @@ bool MakeGlyph(FT_Face face, unsigned code, GLuint listBase, const GLuint* textu
     const float w = static_cast<float>(width), h = static_cast<float>(rows);
     glNewList(listBase + code, GL_COMPILE);
     glBindTexture(GL_TEXTURE_2D, textures[code]);
-    glTranslatef(static_cast<float>(bitmapGlyph->left), 0.0f, 0.0f);   // stays: the pen moves by it too
+    glTranslatef(static_cast<float>(glyph.left), 0.0f, 0.0f);   // stays: the pen moves by it too
     glPushMatrix();
-    glTranslatef(0.0f, static_cast<float>(bitmapGlyph->top) - h, 0.0f); // bottom row below the baseline
+    glTranslatef(0.0f, static_cast<float>(glyph.top) - h, 0.0f); // bottom row below the baseline
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 0.0f);
     glVertex2f(0.0f, h);
@@ -84,11 +68,32 @@ bool MakeGlyph(FT_Face face, unsigned code, GLuint listBase, const GLuint* textu
     glVertex2f(w, h);
     glEnd();
     glPopMatrix();
-    glTranslatef(static_cast<float>(face->glyph->advance.x >> 6), 0.0f, 0.0f);
+    glTranslatef(static_cast<float>(glyph.advance), 0.0f, 0.0f);
     glEndList();
+}
 
-    FT_Done_Glyph(glyph);
-    return true;
+// Reads the glyphs of `path` at `size`; false after the message that says why the font cannot draw.
+bool ReadGlyphs(const char* path, int size, std::vector<GlyphImage>& glyphs)
+{
+    FontFace face;
+    switch (face.Open(path, size)) {
+    case FontFace::Opened::NoLibrary:
+        Log("Cannot init CFont: FT_Init_FreeType failed\n");
+        return false;
+    case FontFace::Opened::NoFace:
+        Log("Cannot init CFont: FT_New_Face failed (there is probably a problem with your font file)\n");
+        return false;
+    case FontFace::Opened::Refused:
+        break;
+    case FontFace::Opened::Ok:
+        if (!face.RenderGlyphs(glyphs))
+            break;
+        if (!face.SizeNote().empty())
+            Log("CFont: font %s %s\n", path, face.SizeNote().c_str());
+        return true;
+    }
+    Log("CFont: cannot load font %s. Reason: %s\n", path, face.Reason().c_str());
+    return false;
 }
 
 } // namespace
@@ -103,44 +108,24 @@ bool CFont::Init(const char* path, int size)
     glyphTextures.reset(new GLuint[kGlyphCount]());
     height = size;
 
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        Log("Cannot init CFont: FT_Init_FreeType failed\n");
+    // Every glyph is read before GL is touched: a font refused at its last glyph leaves nothing.
+    std::vector<GlyphImage> glyphs;
+    if (!ReadGlyphs(path, size, glyphs)) {
         DropGlyphs();
         return false;
     }
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path, 0, &face) != 0) {
-        Log("Cannot init CFont: FT_New_Face failed (there is probably a problem with your font file)\n");
-        FT_Done_FreeType(library);
-        DropGlyphs();
-        return false;
-    }
-    FT_Set_Char_Size(face, size * 64, size * 64, 96, 96);
 
     // List 0 is never a list: compiling 0..127 would overwrite lists that belong to someone else.
     listBase = glGenLists(kGlyphCount);
     if (listBase == 0) {
         Log("CFont: glGenLists failed\n");
-        FT_Done_Face(face);
-        FT_Done_FreeType(library);
         DropGlyphs();
         return false;
     }
     glGenTextures(kGlyphCount, glyphTextures.get());
-
-    bool built = true;
-    for (unsigned code = 0; code < kGlyphCount && built; ++code) {
-        if (!MakeGlyph(face, code, listBase, glyphTextures.get())) {
-            Log("CFont: cannot make char '%c'", static_cast<char>(code));
-            built = false;
-        }
-    }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    if (!built)
-        DropGlyphs();   // a half-built font must not print with its empty lists
-    return built;
+    for (unsigned code = 0; code < kGlyphCount; ++code)
+        MakeGlyph(glyphs[code], code, listBase, glyphTextures.get());
+    return true;
 }
 
 void CFont::SetColor(float r, float g, float b)

@@ -1,4 +1,4 @@
-// Pre-rendered TrueType text at window pixel positions, and the 2D projection every overlay pushes.
+// Pre-rendered text of a font file (TrueType, or any face FreeType reads) at window pixel positions, and the 2D projection every overlay pushes.
 // Used by the App's font, the frame counter (app/main.cpp), the HUD and the picture screens.
 #pragma once
 
@@ -18,8 +18,9 @@ public:
     CFont& operator=(const CFont&) = delete;
 
     // Renders codes 0..127 of the font file `path` at `size` points (96 dpi) into textures and display
-    // lists. False after one logged failure; a failed font owns no lists and prints nothing. Call once,
-    // with the GL context current.
+    // lists; a bitmap-only font draws at its nearest fixed size (logged when that is another size).
+    // False after one logged failure naming the file and the reason (render/FontFace); a failed font
+    // owns no lists and prints nothing. Call once, with the GL context current.
     bool Init(const char* path, int size);
 
     // The colour of later prints, passed to GL unchanged (0..1 per channel).

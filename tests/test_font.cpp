@@ -1,5 +1,7 @@
 // CFont in a real GL context: glyph textures, the glyph quads and pen moves, what a print draws
-// (through GL feedback and read-back pixels), the state it leaves, and Release.
+// (through GL feedback and read-back pixels), the state it leaves, and Release; bitmap fonts (BDF
+// files the tests write) in every bit depth and at sizes they lack, and the fonts refused; and
+// FontFace's reading of every pixel mode and choice of a fixed size.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +19,8 @@
 
 #include "app/Log.h"
 #include "render/Font.h"
+#include "render/FontFace.h"
+#include "tests/support/BdfFont.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/TempDir.h"
 
@@ -518,6 +522,333 @@ TEST_F(FontTest, BlackCounterDigitsAppearAtTheLowerLeft)
         frames.push_back(std::move(rgb));
     }
     EXPECT_NE(frames[0], frames[1]);   // different numbers, different pixels
+}
+
+// --- Bitmap fonts and pixel modes ---------------------------------------------------------------
+
+// A FreeType bitmap over `stored` (no buffer when it is empty).
+FT_Bitmap Bitmap(unsigned char mode, unsigned width, unsigned rows, int pitch, unsigned short grays,
+                 std::vector<unsigned char>& stored)
+{
+    FT_Bitmap bitmap{};
+    bitmap.pixel_mode = mode;
+    bitmap.width = width;
+    bitmap.rows = rows;
+    bitmap.pitch = pitch;
+    bitmap.num_grays = grays;
+    bitmap.buffer = stored.empty() ? nullptr : stored.data();
+    return bitmap;
+}
+
+// One FreeType bitmap as a face could hand it back, and what the font reads from it.
+struct CoverageCase {
+    const char* name;
+    unsigned char mode;
+    unsigned width, rows;
+    int pitch;
+    std::vector<unsigned char> stored;   // the buffer, first byte first (the bottom row's when pitch < 0)
+    unsigned short grays;
+    int wantWidth, wantRows;
+    std::vector<unsigned char> want;     // coverage, top row first
+};
+
+TEST(GlyphCoverage, EveryPixelModeIsReadRowByRowAtItsPitch)
+{
+    const std::vector<unsigned char> monoWant = {255, 0, 255, 0, 0, 0, 0, 0, 0, 255,
+                                                 0, 0, 0, 0, 0, 0, 0, 255, 255, 255};
+    const std::vector<CoverageCase> cases = {
+        {"mono across a byte, rows padded to 3 bytes", FT_PIXEL_MODE_MONO, 10, 2, 3,
+         {0xA0, 0x40, 0xEE, 0x01, 0xC0, 0xEE}, 0, 10, 2, monoWant},
+        {"mono stored bottom-up", FT_PIXEL_MODE_MONO, 10, 2, -3, {0x01, 0xC0, 0xEE, 0xA0, 0x40, 0xEE}, 0, 10, 2, monoWant},
+        {"gray of 256 levels, rows padded", FT_PIXEL_MODE_GRAY, 3, 2, 4, {1, 128, 255, 9, 0, 7, 254, 9}, 256, 3, 2,
+         {1, 128, 255, 0, 7, 254}},
+        {"gray stored bottom-up", FT_PIXEL_MODE_GRAY, 3, 2, -4, {0, 7, 254, 9, 1, 128, 255, 9}, 256, 3, 2,
+         {1, 128, 255, 0, 7, 254}},
+        {"gray of 16 levels", FT_PIXEL_MODE_GRAY, 4, 1, 4, {0, 1, 8, 15}, 16, 4, 1, {0, 17, 136, 255}},
+        {"gray of 5 levels, a value above them full", FT_PIXEL_MODE_GRAY, 5, 1, 5, {1, 2, 3, 4, 9}, 5, 5, 1,
+         {64, 128, 191, 255, 255}},
+        {"2-bit gray across a byte", FT_PIXEL_MODE_GRAY2, 5, 1, 2, {0x1B, 0xC0}, 0, 5, 1, {0, 85, 170, 255, 255}},
+        {"4-bit gray", FT_PIXEL_MODE_GRAY4, 3, 1, 2, {0x0F, 0x80}, 0, 3, 1, {0, 255, 136}},
+        {"LCD subpixels averaged", FT_PIXEL_MODE_LCD, 6, 1, 8, {30, 60, 90, 255, 255, 254, 7, 7}, 256, 2, 1, {60, 255}},
+        {"vertical LCD subpixels averaged", FT_PIXEL_MODE_LCD_V, 2, 3, 2, {30, 255, 60, 255, 90, 254}, 256, 2, 1,
+         {60, 255}},
+        {"BGRA gives its alpha", FT_PIXEL_MODE_BGRA, 2, 1, 8, {10, 20, 30, 40, 255, 255, 255, 255}, 0, 2, 1, {40, 255}},
+        {"an empty glyph has no buffer", FT_PIXEL_MODE_MONO, 0, 0, 0, {}, 0, 0, 0, {}},
+    };
+    for (const CoverageCase& item : cases) {
+        SCOPED_TRACE(item.name);
+        // Exactly the bytes the bitmap holds, so a read past them is a sanitizer's report.
+        std::vector<unsigned char> stored = item.stored;
+        const FT_Bitmap bitmap = Bitmap(item.mode, item.width, item.rows, item.pitch, item.grays, stored);
+        GlyphImage image;
+        image.coverage = {1, 2, 3};   // left from an earlier glyph
+        std::string reason;
+        ASSERT_TRUE(ReadCoverage(bitmap, image, reason)) << reason;
+        EXPECT_EQ(image.width, item.wantWidth);
+        EXPECT_EQ(image.rows, item.wantRows);
+        EXPECT_EQ(image.coverage, item.want);
+    }
+}
+
+TEST(GlyphCoverage, ModesWithoutCoverageAndMalformedBitmapsAreRefusedSayingWhy)
+{
+    struct Case {
+        const char* name;
+        unsigned char mode;
+        unsigned width, rows;
+        int pitch;
+        size_t bytes;
+        unsigned short grays;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"no pixel mode", FT_PIXEL_MODE_NONE, 1, 1, 1, 1, 0,
+         "is in pixel mode 0 (none), which holds no coverage the font can draw"},
+        {"a mode FreeType has not", 99, 1, 1, 1, 1, 0,
+         "is in an unknown pixel mode 99, which holds no coverage the font can draw"},
+        {"LCD subpixels of a part of a pixel", FT_PIXEL_MODE_LCD, 5, 1, 5, 5, 256,
+         "is in LCD pixels but 5 x 1 of them, not whole pixels"},
+        {"vertical LCD of a part of a pixel", FT_PIXEL_MODE_LCD_V, 1, 4, 1, 4, 256,
+         "is in vertical LCD pixels but 1 x 4 of them, not whole pixels"},
+        {"gray without levels", FT_PIXEL_MODE_GRAY, 1, 1, 1, 1, 0, "is in gray pixels of 0 levels, not 2 to 256"},
+        {"wider than a glyph may be", FT_PIXEL_MODE_GRAY, 257, 1, 257, 257, 256,
+         "is 257 x 1 pixels, more than 256 in a side"},
+        {"taller than a glyph may be", FT_PIXEL_MODE_MONO, 1, 300, 1, 300, 0, "is 1 x 300 pixels, more than 256 in a side"},
+        {"rows overlapping", FT_PIXEL_MODE_MONO, 10, 2, 1, 2, 0, "has a pitch of 1, less than the 2 bytes a row needs"},
+        {"pixels without a buffer", FT_PIXEL_MODE_GRAY, 2, 2, 2, 0, 256, "has no pixels for its 2 x 2"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        std::vector<unsigned char> stored(item.bytes, 0xff);
+        const FT_Bitmap bitmap = Bitmap(item.mode, item.width, item.rows, item.pitch, item.grays, stored);
+        GlyphImage image;
+        std::string reason;
+        EXPECT_FALSE(ReadCoverage(bitmap, image, reason));
+        EXPECT_EQ(reason, item.reason);
+    }
+}
+
+TEST(GlyphCoverage, ABitmapFaceTakesTheFixedSizeNearestTheSizeAsked)
+{
+    // As a face may list them: not in order, one known only by its height.
+    const int ppem[] = {16, 10, 24, 13, 0};
+    FT_Bitmap_Size sizes[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        sizes[i].y_ppem = ppem[i] * 64;
+        sizes[i].height = static_cast<FT_Short>(ppem[i]);
+    }
+    sizes[4].height = 40;
+    struct Case {
+        long asked;   // 26.6 pixels
+        int index;
+    };
+    const std::vector<Case> cases = {
+        {10 * 64 * 96 / 72, 3},  // size 10 at 96 dpi, 13.3 pixels: the 13
+        {16 * 64, 0},            // exactly the 16
+        {20 * 64, 0},            // halfway between 16 and 24: the smaller
+        {21 * 64, 2},
+        {35 * 64, 4},            // nearer the one 40 high than the 24
+        {64, 1},
+    };
+    for (const Case& item : cases)
+        EXPECT_EQ(NearestFixedSize(sizes, 5, item.asked), item.index) << item.asked;
+    EXPECT_EQ(NearestFixedSize(sizes, 0, 16 * 64), -1);
+}
+
+// The glyph of `code` in `font`, or its first glyph, the one FreeType gives codes it lacks.
+const BdfGlyph& GlyphOf(const BdfFont& font, char code)
+{
+    for (const BdfGlyph& glyph : font.glyphs)
+        if (glyph.code == static_cast<unsigned char>(code))
+            return glyph;
+    return font.glyphs[0];
+}
+
+// The red channel of the whole 1024 x 768 frame after printing `text` in white at (x, y) on black.
+std::vector<unsigned char> PrintedRed(const CFont& font, int x, int y, const char* text)
+{
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    PrintText(font, static_cast<float>(x), static_cast<float>(y), "%s", text);
+    std::vector<unsigned char> rgb(1024 * 768 * 3), red(1024 * 768);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1024, 768, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    for (size_t i = 0; i < red.size(); ++i)
+        red[i] = rgb[i * 3];
+    return red;
+}
+
+// The LUMINANCE_ALPHA-equivalent texels (luminance and alpha must agree) of `code`'s texture.
+std::vector<unsigned char> GlyphTexels(const CFont& font, unsigned code, int& width, int& height)
+{
+    glBindTexture(GL_TEXTURE_2D, font.glyphTextures[code]);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4), coverage;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        coverage.push_back(rgba[i] == rgba[i + 3] ? rgba[i] : 1);   // 1: a texel whose two disagree
+    return coverage;
+}
+
+TEST_F(FontTest, AOneBitBdfFontDrawsExactlyItsGlyphsPixels)
+{
+    TempDir dir;
+    const BdfFont bdf = SmallBdfFont(16);
+    const std::string path = dir.File("small.bdf");
+    ASSERT_TRUE(WriteFile(path, bdf.Text()));
+    const size_t logBefore = LogText().size();
+    CFont small;
+    ASSERT_TRUE(small.Init(path.c_str(), 12));   // 12 points at 96 dpi: its own 16 pixels
+    EXPECT_EQ(LogText().substr(logBefore), "");
+    small.SetColor(1, 1, 1);
+
+    // 'A' on the baseline, 'g' below it, a code the font lacks (its first glyph, the space).
+    const char* const text = "AgBA";
+    const int x = 100, y = 100;
+    const std::vector<unsigned char> red = PrintedRed(small, x, y, text);
+    std::vector<unsigned char> want(red.size(), 0);
+    int pen = x, lit = 0;
+    for (const char* c = text; *c; ++c) {
+        const BdfGlyph& glyph = GlyphOf(bdf, *c);
+        for (size_t row = 0; row < glyph.rows.size(); ++row) {
+            const int windowY = y + glyph.bottom + static_cast<int>(glyph.rows.size() - 1 - row);
+            for (size_t column = 0; column < glyph.rows[row].size(); ++column)
+                if (glyph.rows[row][column] == '#') {
+                    want[windowY * 1024 + pen + glyph.left + static_cast<int>(column)] = 255;
+                    ++lit;
+                }
+        }
+        pen += glyph.left + glyph.advance;   // the pen takes the bearing with it, as for every font
+    }
+    ASSERT_EQ(lit, 2 * 16 + 14);
+    int wrong = 0;
+    for (size_t i = 0; i < red.size(); ++i)
+        wrong += red[i] != want[i];
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(FontTest, BdfGrayLevelsOfEveryBitDepthBecomeTheGlyphsCoverage)
+{
+    struct Case {
+        int bits;
+        FT_Pixel_Mode mode;                 // what FreeType hands back for it
+        std::vector<unsigned char> want;    // the 4 x 2 glyph's coverage, top row first
+    };
+    const std::vector<Case> cases = {
+        {1, FT_PIXEL_MODE_MONO, {0, 0, 255, 0, 0, 0, 0, 255}},
+        {2, FT_PIXEL_MODE_GRAY2, {85, 170, 255, 0, 0, 0, 0, 255}},
+        {4, FT_PIXEL_MODE_GRAY4, {85, 170, 255, 0, 0, 0, 0, 255}},
+        {8, FT_PIXEL_MODE_GRAY, {85, 170, 255, 0, 0, 0, 0, 255}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.bits);
+        TempDir dir;
+        BdfFont bdf;
+        bdf.bitsPerPixel = item.bits;
+        bdf.glyphs = {{' ', 8, 0, 0, {}}, {'A', 8, 0, 0, {"5a#.", "...#"}}};
+        const std::string path = dir.File("gray.bdf");
+        ASSERT_TRUE(WriteFile(path, bdf.Text()));
+
+        FT_Library library;
+        FT_Face face;
+        ASSERT_EQ(FT_Init_FreeType(&library), 0);
+        ASSERT_EQ(FT_New_Face(library, path.c_str(), 0, &face), 0);
+        ASSERT_EQ(FT_Load_Char(face, 'A', FT_LOAD_DEFAULT), 0);
+        EXPECT_EQ(face->glyph->bitmap.pixel_mode, item.mode);
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+
+        CFont gray;
+        ASSERT_TRUE(gray.Init(path.c_str(), 12));
+        int w = 0, h = 0;
+        const std::vector<unsigned char> texels = GlyphTexels(gray, 'A', w, h);
+        ASSERT_EQ(w, 4);
+        ASSERT_EQ(h, 2);
+        EXPECT_EQ(texels, item.want);
+
+        // Drawn in white over black, coverage c blends to c * c / 255 (its colour times its alpha).
+        gray.SetColor(1, 1, 1);
+        const std::vector<unsigned char> red = PrintedRed(gray, 200, 300, "A");
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 4; ++i) {
+                const int c = item.want[j * 4 + i];
+                EXPECT_NEAR(red[(301 - j) * 1024 + 200 + i], c * c / 255, 2) << i << "," << j;
+            }
+    }
+}
+
+TEST_F(FontTest, ABitmapFontAtASizeItLacksDrawsAtItsOwnAndTheLogSaysSo)
+{
+    struct Case {
+        int pixels, size;
+        const char* note;   // after "CFont: font <path> "; empty: nothing logged
+    };
+    const std::vector<Case> cases = {
+        {16, 12, ""},
+        {16, 10, "has no outlines, only bitmaps of fixed sizes: size 10 (13 pixels) is drawn at the nearest, 16 pixels"},
+        // FreeType's own size request fails for it: 16 pixels asked, 10 held.
+        {10, 12, "has no outlines, only bitmaps of fixed sizes: size 12 (16 pixels) is drawn at the nearest, 10 pixels"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(std::to_string(item.pixels) + " pixels at size " + std::to_string(item.size));
+        TempDir dir;
+        const std::string path = dir.File("fixed.bdf");
+        ASSERT_TRUE(WriteFile(path, SmallBdfFont(item.pixels).Text()));
+        const size_t logBefore = LogText().size();
+        CFont fixed;
+        ASSERT_TRUE(fixed.Init(path.c_str(), item.size));
+        EXPECT_EQ(LogText().substr(logBefore), *item.note ? "CFont: font " + path + " " + item.note + "\n" : "");
+        // 'A' as the font holds it, whatever the size asked: its 5 x 7 pixels, its 8-pixel advance.
+        int w = 0, h = 0;
+        const std::vector<unsigned char> texels = GlyphTexels(fixed, 'A', w, h);
+        ASSERT_EQ(w, 8);
+        ASSERT_EQ(h, 8);
+        EXPECT_EQ(texels[2], 255);     // the apex, top row
+        EXPECT_EQ(texels[6 * 8], 255); // the left foot, bottom row
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glCallList(fixed.listBase + 'A');
+        GLfloat m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        EXPECT_EQ(m[12], 1.0f + 8.0f);
+        glLoadIdentity();
+    }
+}
+
+TEST_F(FontTest, AFontThatCannotBeDrawnIsRefusedNamingItsFileAndTheReason)
+{
+    BdfFont wide = SmallBdfFont();
+    wide.glyphs[1].rows = {std::string(300, '#')};
+    struct Case {
+        const char* name;
+        BdfFont font;
+        int size;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"a glyph wider than a glyph may be", wide, 12,
+         "the glyph of character code 65 is 300 x 1 pixels, more than 256 in a side"},
+        {"no size", SmallBdfFont(), 0, "size 0 is not 1 to 192 points"},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        TempDir dir;
+        const std::string path = dir.File("refused.bdf");
+        ASSERT_TRUE(WriteFile(path, item.font.Text()));
+        const size_t logBefore = LogText().size();
+        CFont refused;
+        EXPECT_FALSE(refused.Init(path.c_str(), item.size));
+        EXPECT_EQ(LogText().substr(logBefore),
+                  "CFont: cannot load font " + path + ". Reason: " + item.reason + "\n");
+        EXPECT_EQ(refused.listBase, 0u);
+        EXPECT_EQ(refused.glyphTextures, nullptr);
+        EXPECT_TRUE(Feedback([&] { PrintText(refused, 1, 2, "%s", "AAA"); }).empty());
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "render/Chunks3ds.h"
+#include "tests/support/BdfFont.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -415,6 +416,34 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
                         "InitializeApp: failed to init font class\n",
                         "InitializeApp: failed to init hud font class\n"};
         row.checkReason = "cannot open";
+        add(row);
+    }
+
+    // --- A bitmap font in the font's place: drawn at its own size, or refused when it cannot be.
+    {
+        const std::string note =
+            "has no outlines, only bitmaps of fixed sizes: size 10 (13 pixels) is drawn at the nearest, 16 pixels";
+        BadDataRow row;   // the HUD's and the counter's size 12 is its own 16 pixels; the App's 10 is not
+        row.name = "font_bitmap";
+        row.file = "fonts/VeraMono.ttf";
+        row.bytes = SmallBdfFont(16).Text();
+        row.messages = {"CFont: font fonts/VeraMono.ttf " + note + "\n"};
+        row.absent = {"Cannot init CFont", "CFont: cannot", "failed to init font class", "failed to init hud font class"};
+        row.checkReason = note;
+        add(row);
+    }
+    {
+        const std::string reason = "the glyph of character code 65 is 300 x 1 pixels, more than 256 in a side";
+        const std::string refused = "CFont: cannot load font fonts/VeraMono.ttf. Reason: " + reason + "\n";
+        BdfFont font = SmallBdfFont(16);
+        font.glyphs[1].rows = {std::string(300, '#')};
+        BadDataRow row;   // the counter's font, then the App's and the HUD's, each refused
+        row.name = "font_bitmap_glyph_too_large";
+        row.file = "fonts/VeraMono.ttf";
+        row.bytes = font.Text();
+        row.messages = {refused, refused, "InitializeApp: failed to init font class\n", refused,
+                        "InitializeApp: failed to init hud font class\n"};
+        row.checkReason = reason + " (the game runs without text)";
         add(row);
     }
     return rows;

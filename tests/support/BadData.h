@@ -1,7 +1,8 @@
 // Broken copies of the generated game data, one row per fault: a definition file missing, empty,
 // with an unknown keyword, an unclosed block or an over-long token; a mesh truncated, corrupted or
 // without a node its definition names; a texture truncated, of the wrong type or depth or claiming
-// 65535 x 65535 pixels; a sound or the music truncated or not audio; the font missing.
+// 65535 x 65535 pixels; a sound or the music truncated or not audio; the font missing, or a
+// bitmap font in its place.
 // Shared by the bad-data end-to-end test of the game and the data checker's test.
 #pragma once
 
@@ -17,6 +18,7 @@ struct BadDataRow {
     std::vector<std::string> messages;  // exact texts the game's log must hold, in this order
     std::string checkReason;            // what skyvane-check must say on the line naming `file`
     int checkLine = 0;                  // ... and the line it names there (definition files), or 0
+    std::vector<std::string> absent;    // texts the game's log must not hold
 
     // Breaks the copy of the data in `runDir`. False when the file cannot be written or removed.
     bool Apply(const std::string& runDir) const;

@@ -10,9 +10,6 @@
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_GLYPH_H
 #include <lib3ds/file.h>
 #include <lib3ds/material.h>
 
@@ -23,6 +20,7 @@
 #include "game/GameObjMgr.h"
 #include "game/Turret.h"
 #include "render/Chunks3ds.h"
+#include "render/FontFace.h"
 #include "render/MessageBox.h"
 #include "render/Texture.h"
 
@@ -466,36 +464,31 @@ void DataCheck::CheckSounds()
 
 void DataCheck::CheckFont()
 {
-    // As the game's three fonts build it: every glyph of codes 0 to 127.
+    // As the game's three fonts build it: every glyph of codes 0 to 127, at the App's size 10 and
+    // the HUD's and frame counter's 12. A problem both sizes share is listed once.
     const char* const path = "fonts/VeraMono.ttf";
+    const std::string noText = " (the game runs without text)";
     if (!Readable(path)) {
-        Add(path, 0, false, std::string("cannot open: ") + std::strerror(errno) + " (the game runs without text)");
+        Add(path, 0, false, std::string("cannot open: ") + std::strerror(errno) + noText);
         return;
     }
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        Add(path, 0, false, "FreeType does not start");
-        return;
-    }
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path, 0, &face) != 0) {
-        Add(path, 0, false, "FreeType cannot read it as a font (the game runs without text)");
-        FT_Done_FreeType(library);
-        return;
-    }
-    FT_Set_Char_Size(face, 12 * 64, 12 * 64, 96, 96);
-    for (unsigned code = 0; code < 128; ++code) {
-        FT_Glyph glyph = nullptr;
-        if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT) != 0 ||
-            FT_Get_Glyph(face->glyph, &glyph) != 0 ||
-            FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) != 0) {
-            if (glyph)
-                FT_Done_Glyph(glyph);
-            Add(path, 0, false, "cannot make the glyph of character code " + std::to_string(code));
+    std::set<std::string> listed;
+    for (int size : {10, 12}) {
+        FontFace face;
+        std::vector<GlyphImage> glyphs;
+        std::string problem;
+        switch (face.Open(path, size)) {
+        case FontFace::Opened::NoLibrary: problem = "FreeType does not start"; break;
+        case FontFace::Opened::NoFace: problem = "FreeType cannot read it as a font" + noText; break;
+        case FontFace::Opened::Refused: problem = face.Reason() + noText; break;
+        case FontFace::Opened::Ok:
+            if (!face.RenderGlyphs(glyphs))
+                problem = face.Reason() + noText;
+            else if (!face.SizeNote().empty())
+                problem = face.SizeNote();
             break;
         }
-        FT_Done_Glyph(glyph);
+        if (!problem.empty() && listed.insert(problem).second)
+            Add(path, 0, false, problem);
     }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
 }
