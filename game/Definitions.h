@@ -89,11 +89,14 @@ bool ScanName(const char* text, std::string& out);
 bool ScanName(const char* text, char (&out)[kDefNameSize]);   // zero-terminated, zero-padded
 
 // The bounds of the numbers that reach the physics world (the readers refuse a value outside them
-// with the reason). Every real must be a finite number. A moving body's MASS, between the two mass
-// bounds, and MAX_ACCELER keep a minute of every flight key held at once well inside Bullet's
-// limits (it takes a moving body out of the simulation once its step spans 1e6 units); every
-// vector component within kMaxCoordinate keeps the squares of distances that Bullet and the
-// turrets' aim form far from float's range. A satellite's MASS may also be 0: a static body.
+// with the reason). Every real must be a finite number. Single precision gives out far beyond them
+// (a strafe's impulse, mass squared / 8, overflows above a mass of 5e19; the turn of the smallest
+// hull divides by a mass times its size squared, which underflows below 1e-33); within them, a
+// minute of every flight key held at once keeps the craft's body finite and in the simulation. At
+// the upper bounds one frame of strafe or thrust adds 1250 or 650 units/s, ten times what the
+// craft gains in a whole second as generated. A vector component within kMaxCoordinate is resolved
+// to 1/16 unit, the order of Bullet's 0.04-unit collision margin. A satellite's MASS may also be 0:
+// a static body.
 constexpr float kMinMass = 0.001f;
 constexpr float kMaxMass = 10000.0f;
 constexpr float kMaxAcceleration = 10000.0f;   // either sign: a negative one thrusts backwards

@@ -36,9 +36,9 @@ btRigidBody* BuildBody(GameObj* obj, btCollisionShape* shape, const btTransform&
 btConvexTriangleMeshShape* BuildMeshShape(const Lib3dsMesh* mesh);
 
 // Farthest a point of a mesh that becomes a body may lie from the mesh's origin on any axis, world
-// units. Bullet takes a moving body out of the simulation once its bounding box, which spans the
-// body and its motion over a step, is 1e6 units across: a hull within this bound (at most 3.5e5
-// across) leaves room for the fastest motion the definition bounds allow.
+// units. There a float still resolves 1/128 unit, well under Bullet's 0.04-unit collision margin,
+// and the hull's inertia (mass times size squared) stays finite for every mass a definition allows.
+// A point at 1e30 gives an infinite inertia and a hull that overlaps the whole world.
 const btScalar kMaxBodyCoordinate = btScalar(100000);
 
 // Why the meshes of `file` cannot become bodies: a point that one of their faces names (in the
