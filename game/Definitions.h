@@ -91,7 +91,7 @@ bool ScanName(const char* text, char (&out)[kDefNameSize]);   // zero-terminated
 // The bounds of the numbers that reach the physics world (the readers refuse a value outside them
 // with the reason). Every real must be a finite number. Single precision gives out far beyond them
 // (a strafe's impulse, mass squared / 8, overflows above a mass of 5e19; the turn of the smallest
-// hull divides by a mass times its size squared, which underflows below 1e-33); within them, a
+// hull divides by a mass times its size squared, and overflows below about 1e-33); within them, a
 // minute of every flight key held at once keeps the craft's body finite and in the simulation. At
 // the upper bounds one frame of strafe or thrust adds 1250 or 650 units/s, ten times what the
 // craft gains in a whole second as generated. A vector component within kMaxCoordinate is resolved
