@@ -195,7 +195,8 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         missing.file = def.file;
         missing.remove = true;
         missing.fatal = true;
-        missing.messages = {kGameObjFailure, kAppFailure};   // the reader itself says nothing
+        missing.messages = {std::string(def.file) + ": cannot open: No such file or directory\n", kGameObjFailure,
+                            kAppFailure};
         missing.checkReason = "cannot open";
         add(missing);
 
