@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "physics/BodyRecipe.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ bool Actor::Init(const ActorDesc& desc)
     }
 
     if (!LoadMesh(desc.meshPath)) {
+        loaded = false;
+        return false;
+    }
+    // A hull with a point at infinity, or too big for the simulation, would freeze or poison it.
+    const std::string meshProblem = BodyMeshProblem(meshFile.get());
+    if (!meshProblem.empty()) {
+        Log("Actor: %s: %s\n", desc.meshPath, meshProblem.c_str());
         loaded = false;
         return false;
     }

@@ -22,7 +22,8 @@ public:
 
     // Copies `desc`, places the actor by its kind (craft at (0, 0, -2000), satellite at the origin),
     // loads its mesh, texture and sounds and builds its bodies (not yet in the world). False, with
-    // `loaded` false, when the mesh cannot be loaded or has no node named MAIN_BODY. A missing
+    // `loaded` false, when the mesh cannot be loaded, has no node named MAIN_BODY or has a point
+    // that no body can hold (BodyMeshProblem; logged as "Actor: <mesh>: <problem>"). A missing
     // texture is logged and the actor is still usable. Call once, after App.physicsMgr.Init.
     bool Init(const ActorDesc& desc);
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <LinearMath/btVector3.h>
@@ -86,5 +87,25 @@ bool ScanFloat(const char* text, float& out);       // as "%f" reads it
 bool ScanVector(const char* text, btVector3& out);  // three reals; the fourth component is 0
 bool ScanName(const char* text, std::string& out);
 bool ScanName(const char* text, char (&out)[kDefNameSize]);   // zero-terminated, zero-padded
+
+// The bounds of the numbers that reach the physics world (the readers refuse a value outside them
+// with the reason). Every real must be a finite number. Single precision gives out far beyond them
+// (a strafe's impulse, mass squared / 8, overflows above a mass of 5e19; the turn of the smallest
+// hull divides by a mass times its size squared, and overflows below about 1e-33); within them, a
+// minute of every flight key held at once keeps the craft's body finite and in the simulation. At
+// the upper bounds one frame of strafe or thrust adds 1250 or 650 units/s, ten times what the
+// craft gains in a whole second as generated. A vector component within kMaxCoordinate is resolved
+// to 1/16 unit, the order of Bullet's 0.04-unit collision margin. A satellite's MASS may also be 0:
+// a static body.
+constexpr float kMinMass = 0.001f;
+constexpr float kMaxMass = 10000.0f;
+constexpr float kMaxAcceleration = 10000.0f;   // either sign: a negative one thrusts backwards
+constexpr float kMaxCoordinate = 1000000.0f;   // each of x, y, z
+
+// Skips a UTF-8 byte-order mark (EF BB BF), which some editors write, at the start of a just-opened
+// `file`; true when there was one. The first line is then read from the byte after it.
+bool SkipByteOrderMark(FILE* file);
+// What the readers log (after the file's path) when they skip one.
+extern const char* const kByteOrderMarkNote;
 
 } // namespace defs

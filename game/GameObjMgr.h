@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <LinearMath/btVector3.h>
@@ -51,9 +52,12 @@ public:
     // The turrets in file order. Owned here.
     const std::vector<std::unique_ptr<GameObj>>& Turrets() const { return turrets; }
 
-    // --- Definition files. Each reader opens `path` (relative to the working folder) and returns
-    // false without a message of its own when it cannot; on a syntax error it logs
-    // "Error parsing <kind> data at line N\n" and returns false. Call at start-up only.
+    // --- Definition files. Each reader opens `path` (relative to the working folder); when it
+    // cannot it logs "<path>: cannot open: <reason>\n" and returns false. On a syntax error, or a
+    // value outside its bounds (game/Definitions.h), it logs "Error parsing <kind> data at line N\n"
+    // (with ": <what is wrong>" before the line feed for a value or a turret naming one node twice),
+    // then "<path>: cannot read: <reason>\n" when the file could not be read, and returns false.
+    // A UTF-8 byte-order mark at the start is skipped, with a log line. Call at start-up only.
 
     // Fills actorDescs[0] from PLAYER blocks and actorDescs[1] from ENEMY blocks.
     bool ReadActors(const char* path);
@@ -64,7 +68,9 @@ public:
 
     // Block parsers: read from the line after BEGIN up to and including END, adding one to `line`
     // for every read attempted. False at a keyword not in the block's table, a missing or malformed
-    // value, or the end of the file before END. `index` 0 or 1 (actors), always 0 (projectiles).
+    // value, a value outside its bounds (then parseProblem says why), a TURRENT block whose SEC_BODY
+    // is its MAIN_BODY (at END, likewise), or the end of the file before END. `index` 0 or 1
+    // (actors), always 0 (projectiles).
     bool ParseActorBlock(int index, FILE* file, int& line);
     bool ParseProjectileBlock(int index, FILE* file, int& line);
     bool ParseTurretBlock(FILE* file, int& line);
@@ -105,6 +111,10 @@ protected:
     void AddTurret(std::unique_ptr<GameObj> turret);
     // The gun the draw step advances for `obj` (an actor's or a turret's), or null when it has none.
     static Emitter* WeaponOf(GameObj* obj);
+
+    // Why the last block parser failed, when a value broke its bounds or the turret's two nodes are
+    // one ("MASS must be ..."); empty when it failed on the syntax alone or did not fail.
+    std::string parseProblem;
 
 private:
     // Draws `obj` at its main body's world transform, then advances and draws `weapon` (if any).

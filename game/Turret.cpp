@@ -176,6 +176,11 @@ bool Turret::Init(const TurretDesc& desc, GameObj* satellite)
             return false;
         }
     }
+    const std::string meshProblem = BodyMeshProblem(meshFile.get());
+    if (!meshProblem.empty()) {
+        Log("Turret: %s: %s\n", desc.meshPath.c_str(), meshProblem.c_str());
+        return false;
+    }
     loaded = true;
     visible = true;
 

@@ -26,8 +26,9 @@ public:
 
     // Copies `desc`, loads its mesh and the explosion sound, sets the gun at the mounting point and
     // attaches the turret to `satellite` (its manager's; null leaves it unattached). False, after
-    // one log line, when the mesh cannot be loaded or lacks an object node named MAIN_BODY or
-    // SEC_BODY; the turret is then not attached and the caller discards it. Bodies are built later,
+    // one log line, when the mesh cannot be loaded, lacks an object node named MAIN_BODY or
+    // SEC_BODY or has a point that no body can hold (BodyMeshProblem); the turret is then not
+    // attached and the caller discards it. Bodies are built later,
     // when the turret enters the world (after its parent's main body exists). Call once.
     bool Init(const TurretDesc& desc, GameObj* satellite);
 

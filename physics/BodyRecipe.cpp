@@ -2,6 +2,8 @@
 // operations built on it: BuildBodies and ReleaseBodies. Used by GameObj, Turret and Projectile.
 #include "physics/BodyRecipe.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -82,6 +84,55 @@ btConvexTriangleMeshShape* BuildMeshShape(const Lib3dsMesh* mesh)
         }
     }
     return new btConvexTriangleMeshShape(triangles);
+}
+
+namespace {
+
+// The problem of the first face point of `mesh` outside the bound, or empty.
+std::string MeshPointProblem(const Lib3dsMesh* mesh)
+{
+    for (Lib3dsDword f = 0; f < mesh->faces; ++f) {
+        for (const Lib3dsWord index : mesh->faceL[f].points) {
+            if (index >= mesh->points)
+                continue;   // skipped by BuildMeshShape
+            const Lib3dsVector& pos = mesh->pointL[index].pos;
+            bool fits = true;
+            for (int axis = 0; axis < 3; ++axis)
+                fits = fits && std::isfinite(pos[axis]) && std::fabs(pos[axis]) <= kMaxBodyCoordinate;
+            if (fits)
+                continue;
+            char text[160];
+            std::snprintf(text, sizeof text, "mesh %s: a point at (%g, %g, %g); a body's points must be finite and within %.0f units of its origin on every axis",
+                          NameOf(mesh->name).c_str(), static_cast<double>(pos[0]), static_cast<double>(pos[1]),
+                          static_cast<double>(pos[2]), static_cast<double>(kMaxBodyCoordinate));
+            return text;
+        }
+    }
+    return "";
+}
+
+std::string NodeMeshProblem(Lib3dsFile* file, Lib3dsNode* node)
+{
+    for (; node; node = node->next) {
+        std::string problem = NodeMeshProblem(file, node->childs);
+        if (!problem.empty())
+            return problem;
+        if (node->type != LIB3DS_OBJECT_NODE || NameOf(node->name) == kDummyName)
+            continue;
+        if (const Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, NameOf(node->name).c_str())) {
+            problem = MeshPointProblem(mesh);
+            if (!problem.empty())
+                return problem;
+        }
+    }
+    return "";
+}
+
+} // namespace
+
+std::string BodyMeshProblem(Lib3dsFile* file)
+{
+    return file ? NodeMeshProblem(file, file->nodes) : std::string();
 }
 
 btRigidBody* BuildProjectileBody(GameObj* obj)

@@ -3,6 +3,8 @@
 // the turret's own BuildBodies and the projectile's Body().
 #pragma once
 
+#include <string>
+
 #include <lib3ds/types.h>
 
 #include <LinearMath/btScalar.h>
@@ -32,6 +34,18 @@ btRigidBody* BuildBody(GameObj* obj, btCollisionShape* shape, const btTransform&
 // face's point order and the mesh's own coordinates. A face that names a point outside the point
 // list is skipped (logged once per mesh). Owned by the caller (normally handed to BuildBody).
 btConvexTriangleMeshShape* BuildMeshShape(const Lib3dsMesh* mesh);
+
+// Farthest a point of a mesh that becomes a body may lie from the mesh's origin on any axis, world
+// units. There a float still resolves 1/128 unit, well under Bullet's 0.04-unit collision margin,
+// and the hull's inertia (mass times size squared) stays finite for every mass a definition allows.
+// A point at 1e30 gives an infinite inertia and a hull that overlaps the whole world.
+const btScalar kMaxBodyCoordinate = btScalar(100000);
+
+// Why the meshes of `file` cannot become bodies: a point that one of their faces names (in the
+// meshes of the object nodes that get bodies, as BuildBodies picks them) is not finite or lies
+// beyond kMaxBodyCoordinate. Empty when every one can. Such a hull would leave the simulation or
+// fill the world's arithmetic with infinities.
+std::string BodyMeshProblem(Lib3dsFile* file);
 
 // A projectile's body: a box of half edge 0.1 at obj->startPosition with no rotation, mass 5 with
 // the inertia of mass 1, node id -1, the library's activation state. Release with ReleaseBody.

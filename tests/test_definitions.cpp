@@ -2,6 +2,8 @@
 // they fill, piece lengths and over-long tokens. Real files in a scratch folder, the real log.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -161,13 +163,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileStructure, testing::Values(
     StructureCase{"a failing block after a good one", Reader::Projectiles, kBullet + "BEGIN BULLET\nSPEED 4\nEND\n", false, 5},
     StructureCase{"no final line feed after END", Reader::Turrets, "BEGIN TURRENT\nEND", true, 0}));
 
-TEST_F(Definitions, AMissingFileFailsWithoutAMessage)
+// A file that cannot be opened or read is named with the reason, after the reader's message when
+// it has one; a byte-order mark is skipped, and said so.
+TEST_F(Definitions, AFileThatCannotBeOpenedOrReadIsNamedWithTheReason)
 {
     const std::string missing = dir.File("actors/actors.txt");
     EXPECT_FALSE(mgr.ReadActors(missing.c_str()));
-    EXPECT_FALSE(mgr.ReadProjectiles(missing.c_str()));
     EXPECT_FALSE(mgr.ReadTurrets(missing.c_str()));
-    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(Messages(), missing + ": cannot open: No such file or directory\n" + missing +
+                              ": cannot open: No such file or directory\n");
+
+    const std::string folder = dir.File("folder");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_FALSE(mgr.ReadProjectiles(folder.c_str()));
+    EXPECT_EQ(Messages().substr(Messages().find("Error parsing projectile")),
+              "Error parsing projectile data at line 1\n" + folder + ": cannot read: Is a directory\n");
+}
+
+TEST_F(Definitions, AByteOrderMarkIsSkippedAndNamed)
+{
+    const std::string bom = "\xef\xbb\xbf";
+    ASSERT_TRUE(Read(Reader::Actors, bom + "BEGIN PLAYER\nHP 7\nEND\n"));
+    EXPECT_EQ(mgr.GetActorDesc(0).hp, 7);
+    const std::string note = dir.File("defs.txt") + ": starts with a UTF-8 byte-order mark; skipped\n";
+    EXPECT_EQ(Messages(), note);
+    // Lines count as before: the mark is no line of its own.
+    EXPECT_FALSE(Read(Reader::Turrets, bom + "BEGIN TURRENT\nHP5\nEND\n"));
+    EXPECT_EQ(Messages(), note + note + "Error parsing turrent data at line 2\n");
+    // Only at the very start, and only the whole mark.
+    EXPECT_FALSE(Read(Reader::Projectiles, "\xef\xbb" "BEGIN BULLET\nEND\n"));
+    EXPECT_EQ(Messages(), note + note + "Error parsing turrent data at line 2\nError parsing projectile data at line 1\n");
 }
 
 // --- Values: a missing or malformed value fails its block at its line, so a typo is found at once.
@@ -209,6 +234,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedValue, testing::Values(
     ValueCase{Reader::Turrets, "UP 0 1"},
     ValueCase{Reader::Turrets, "GAZEROT left"},
     ValueCase{Reader::Turrets, "SEC_BODY"}));
+
+// --- Bounds: a value the physics cannot work with fails its block at its line, with the reason;
+// one at a bound is taken.
+
+struct BoundCase {
+    const char* block;   // the BEGIN line
+    const char* line;
+    const char* problem;   // nullptr: taken
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.block << " / " << c.line; }
+
+class ValueBound : public Definitions, public testing::WithParamInterface<BoundCase> {};
+
+TEST_P(ValueBound, IsTakenOrFailsTheBlockAtItsLineWithTheReason)
+{
+    const BoundCase& c = GetParam();
+    const std::string block = c.block;
+    const Reader reader = block == "BEGIN BULLET" ? Reader::Projectiles : block == "BEGIN TURRENT" ? Reader::Turrets : Reader::Actors;
+    const char* kind = reader == Reader::Actors ? "actor" : reader == Reader::Projectiles ? "projectile" : "turrent";
+    EXPECT_EQ(Read(reader, block + "\n\n" + c.line + "\nEND\n"), c.problem == nullptr);
+    EXPECT_EQ(Messages(), c.problem ? "Error parsing " + std::string(kind) + " data at line 3: " + c.problem + "\n" : "");
+}
+
+const char* const kMoverMass = "MASS must be a finite number from 0.001 to 10000";
+const char* const kSatelliteMass = "MASS must be 0 (a static body) or a finite number from 0.001 to 10000";
+const char* const kAcceleration = "MAX_ACCELER must be a finite number from -10000 to 10000";
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValueBound, testing::Values(
+    BoundCase{"BEGIN PLAYER", "MASS 0.001", nullptr},
+    BoundCase{"BEGIN PLAYER", "MASS 10000", nullptr},
+    BoundCase{"BEGIN PLAYER", "MASS 0.0009", kMoverMass},
+    BoundCase{"BEGIN PLAYER", "MASS 10001", kMoverMass},
+    BoundCase{"BEGIN PLAYER", "MASS 0", kMoverMass},
+    BoundCase{"BEGIN PLAYER", "MASS -16", kMoverMass},
+    BoundCase{"BEGIN PLAYER", "MASS nan", kMoverMass},
+    BoundCase{"BEGIN PLAYER", "MASS inf", kMoverMass},
+    BoundCase{"BEGIN PLAYER", "MASS 1e39", kMoverMass},   // past float's range: read as infinity
+    BoundCase{"BEGIN ENEMY", "MASS 0", nullptr},
+    BoundCase{"BEGIN ENEMY", "MASS 10000", nullptr},
+    BoundCase{"BEGIN ENEMY", "MASS -0.5", kSatelliteMass},
+    BoundCase{"BEGIN ENEMY", "MASS 1e30", kSatelliteMass},
+    BoundCase{"BEGIN PLAYER", "MAX_ACCELER -10000", nullptr},
+    BoundCase{"BEGIN PLAYER", "MAX_ACCELER 0", nullptr},
+    BoundCase{"BEGIN PLAYER", "MAX_ACCELER 10000.5", kAcceleration},
+    BoundCase{"BEGIN ENEMY", "MAX_ACCELER -nan", kAcceleration},
+    BoundCase{"BEGIN PLAYER", "GUNPOS 1000000 -1000000 0.5", nullptr},
+    BoundCase{"BEGIN PLAYER", "GUNPOS 0 0 1000001", "GUNPOS must be three finite numbers from -1000000 to 1000000"},
+    BoundCase{"BEGIN ENEMY", "CAMERAPOS 0 nan 0", "CAMERAPOS must be three finite numbers from -1000000 to 1000000"},
+    BoundCase{"BEGIN TURRENT", "POSITION -1000000 0 1000000", nullptr},
+    BoundCase{"BEGIN TURRENT", "POSITION 0 1e30 0", "POSITION must be three finite numbers from -1000000 to 1000000"},
+    BoundCase{"BEGIN TURRENT", "GAZE 0 0 1000000", nullptr},
+    BoundCase{"BEGIN TURRENT", "GAZE 0 0 0", nullptr},   // a zero axis turns nothing
+    BoundCase{"BEGIN TURRENT", "SIDE inf 0 0", "SIDE must be three finite numbers from -1000000 to 1000000"},
+    BoundCase{"BEGIN TURRENT", "UP 0 -1e7 0", "UP must be three finite numbers from -1000000 to 1000000"},
+    BoundCase{"BEGIN TURRENT", "GAZEROT 1e30", nullptr},
+    BoundCase{"BEGIN TURRENT", "SIDEROT nan", "SIDEROT must be a finite number"},
+    BoundCase{"BEGIN TURRENT", "UPROT -inf", "UPROT must be a finite number"},
+    BoundCase{"BEGIN BULLET", "MASS 1e30", nullptr},   // kept, never used
+    BoundCase{"BEGIN BULLET", "MASS nan", "MASS must be a finite number"}));
+
+TEST_F(Definitions, ATurretWithOneNodeForBothBodiesFailsAtItsEnd)
+{
+    EXPECT_FALSE(Read(Reader::Turrets, kTurret + "BEGIN TURRENT\nSEC_BODY base\nMAIN_BODY base\nEND\n"));
+    EXPECT_EQ(mgr.made.size(), 1u);
+    EXPECT_EQ(Messages(), "Error parsing turrent data at line 7: SEC_BODY base is also the MAIN_BODY; the gun needs a "
+                          "node of its own\n");
+    // Two names, or none (the turret then names the missing node itself), are the turret's to judge.
+    EXPECT_TRUE(Read(Reader::Turrets, "BEGIN TURRENT\nSEC_BODY gun\nMAIN_BODY base\nEND\n" + kTurret));
+}
 
 TEST_F(Definitions, AValueIsReadAsScanfWouldAndWhatFollowsIsIgnored)
 {

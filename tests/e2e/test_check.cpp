@@ -22,11 +22,14 @@ CheckRun CheckCopy(const std::vector<const BadDataRow*>& rows)
     TempDir dir;
     for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
         CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder));
-    for (const BadDataRow* row : rows)
+    ProcessOptions options;
+    for (const BadDataRow* row : rows) {
         if (!row->Apply(dir.Path()))
             return result;
+        options.keepFileModes = options.keepFileModes || row->unreadable;
+    }
     Process check;
-    if (!check.Start({SKYVANE_CHECK, dir.Path()}) || !check.Wait(60, result.exitCode))
+    if (!check.Start({SKYVANE_CHECK, dir.Path()}, options) || !check.Wait(60, result.exitCode))
         return result;
     result.output = check.Output();
     return result;
@@ -60,6 +63,10 @@ TEST(Check, EveryBadDataRowIsReportedWithItsFileAndReason)
         SCOPED_TRACE(row.name);
         const CheckRun run = CheckCopy({&row});
         EXPECT_EQ(run.exitCode, row.fatal ? 1 : 0) << run.output;
+        if (row.checkReason.empty()) {   // legal: nothing to say about the file
+            EXPECT_TRUE(LineFor(run.output, row.file, "").empty()) << run.output;
+            continue;
+        }
         const std::string file = row.checkLine ? row.file + ":" + std::to_string(row.checkLine) : row.file;
         const std::string line = LineFor(run.output, file, row.checkReason);
         EXPECT_FALSE(line.empty()) << "no line for " << file << " with \"" << row.checkReason << "\" in:\n"

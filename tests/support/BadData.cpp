@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
+#include "game/Definitions.h"
 #include "render/Chunks3ds.h"
 #include "tests/support/BdfFont.h"
 #include "tests/support/TempDir.h"
@@ -153,6 +155,15 @@ bool BadDataRow::Apply(const std::string& runDir) const
         std::error_code error;
         return std::filesystem::remove(path, error);
     }
+    if (directory) {
+        std::error_code error;
+        return std::filesystem::remove(path, error) && std::filesystem::create_directory(path, error);
+    }
+    if (unreadable) {
+        std::error_code error;
+        std::filesystem::permissions(path, std::filesystem::perms::none, error);
+        return !error;
+    }
     return WriteFile(path, bytes);
 }
 
@@ -185,7 +196,8 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         missing.file = def.file;
         missing.remove = true;
         missing.fatal = true;
-        missing.messages = {kGameObjFailure, kAppFailure};   // the reader itself says nothing
+        missing.messages = {std::string(def.file) + ": cannot open: No such file or directory\n", kGameObjFailure,
+                            kAppFailure};
         missing.checkReason = "cannot open";
         add(missing);
 
@@ -237,6 +249,130 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         longToken.checkReason = "the value of MESH is longer than 63 characters";
         longToken.checkLine = meshLine;
         add(longToken);
+    }
+
+    // --- Definition files that cannot be read, and a byte-order mark, which the readers skip.
+    for (const DefFile& def : {DefFile{"actors", "actors/actors.txt", "actor"},
+                               DefFile{"projectiles", "actors/projectiles.txt", "projectile"},
+                               DefFile{"turrets", "actors/turrent.txt", "turrent"}}) {
+        const std::string tag = def.tag;
+        const std::string file = def.file;
+        BadDataRow unreadable;
+        unreadable.name = tag + "_unreadable";
+        unreadable.file = file;
+        unreadable.unreadable = true;
+        unreadable.fatal = true;
+        unreadable.messages = {file + ": cannot open: Permission denied\n", kGameObjFailure, kAppFailure};
+        unreadable.checkReason = "cannot open: Permission denied";
+        add(unreadable);
+
+        BadDataRow folder;
+        folder.name = tag + "_a_folder";
+        folder.file = file;
+        folder.directory = true;
+        folder.fatal = true;
+        folder.messages = {std::string("Error parsing ") + def.kind + " data at line 1\n",
+                           file + ": cannot read: Is a directory\n", kGameObjFailure, kAppFailure};
+        folder.checkReason = "cannot read: Is a directory";
+        folder.checkLine = 1;
+        add(folder);
+
+        BadDataRow mark;
+        mark.name = tag + "_byte_order_mark";
+        mark.file = file;
+        mark.bytes = "\xef\xbb\xbf" + original(file);
+        mark.messages = {file + ": " + defs::kByteOrderMarkNote + "\n"};
+        mark.checkReason = defs::kByteOrderMarkNote;
+        mark.checkLine = 1;
+        add(mark);
+    }
+
+    // --- Definition values the physics cannot work with: the block fails at the value's line,
+    // saying why. Values at the bounds, and a static satellite, play.
+    {
+        const std::vector<std::string> actorLines = Lines(original("actors/actors.txt"));
+        const std::vector<std::string> turretLines = Lines(original("actors/turrent.txt"));
+        struct Edit {
+            const char* keyword;
+            bool enemy;           // the keyword's line in the ENEMY block instead of the first block
+            std::string value;
+        };
+        auto edited = [](std::vector<std::string> lines, const std::vector<Edit>& edits, int& firstLine) {
+            firstLine = 0;
+            for (const Edit& edit : edits) {
+                int skipped = 0;
+                if (edit.enemy)
+                    while (skipped < static_cast<int>(lines.size()) && lines[skipped] != "BEGIN ENEMY")
+                        ++skipped;
+                const std::vector<std::string> rest(lines.begin() + skipped, lines.end());
+                const int at = skipped + FirstLineStarting(rest, edit.keyword);
+                lines[at - 1] = std::string("    ") + edit.keyword + " " + edit.value;
+                if (firstLine == 0)
+                    firstLine = at;
+            }
+            return Join(lines, lines.size());
+        };
+        struct ValueRow {
+            const char* name;
+            bool turrets;
+            std::vector<Edit> edits;
+            std::string problem;   // empty: legal, the game plays
+        };
+        const std::string mass = "MASS must be a finite number from 0.001 to 10000";
+        const std::string acceleration = "MAX_ACCELER must be a finite number from -10000 to 10000";
+        const ValueRow valueRows[] = {
+            {"actors_mass_nan", false, {{"MASS", false, "nan"}}, mass},
+            {"actors_mass_inf", false, {{"MASS", false, "inf"}}, mass},
+            {"actors_mass_zero", false, {{"MASS", false, "0"}}, mass},
+            {"actors_mass_huge", false, {{"MASS", false, "1e30"}}, mass},
+            {"actors_satellite_mass_negative", false, {{"MASS", true, "-5000"}},
+             "MASS must be 0 (a static body) or a finite number from 0.001 to 10000"},
+            {"actors_acceleration_nan", false, {{"MAX_ACCELER", false, "nan"}}, acceleration},
+            {"actors_acceleration_huge", false, {{"MAX_ACCELER", false, "1e38"}}, acceleration},
+            {"actors_gun_position_huge", false, {{"GUNPOS", false, "1e30 -3 40"}},
+             "GUNPOS must be three finite numbers from -1000000 to 1000000"},
+            {"turrets_position_huge", true, {{"POSITION", false, "0 1e30 -158.58"}},
+             "POSITION must be three finite numbers from -1000000 to 1000000"},
+            {"turrets_rotation_nan", true, {{"SIDEROT", false, "nan"}}, "SIDEROT must be a finite number"},
+            {"actors_static_satellite", false, {{"MASS", true, "0"}, {"KINEMATIC", true, "0"}}, ""},
+            {"actors_at_the_bounds", false,
+             {{"MASS", false, "10000"}, {"MAX_ACCELER", false, "-10000"}, {"GUNPOS", false, "1000000 -1000000 1000000"},
+              {"CAMERAPOS", false, "-1000000 1000000 -1000000"}},
+             ""},
+            {"turrets_at_the_bounds", true,
+             {{"POSITION", false, "1000000 -1000000 1000000"}, {"GAZE", false, "0 0 1000000"}, {"GAZEROT", false, "1e30"}},
+             ""},
+        };
+        for (const ValueRow& value : valueRows) {
+            BadDataRow row;
+            row.name = value.name;
+            row.file = value.turrets ? "actors/turrent.txt" : "actors/actors.txt";
+            int line = 0;
+            row.bytes = edited(value.turrets ? turretLines : actorLines, value.edits, line);
+            if (!value.problem.empty()) {
+                row.fatal = true;
+                row.messages = {std::string("Error parsing ") + (value.turrets ? "turrent" : "actor") + " data at line " +
+                                    std::to_string(line) + ": " + value.problem + "\n",
+                                kGameObjFailure, kAppFailure};
+                row.checkReason = value.problem;
+                row.checkLine = line;
+            }
+            add(row);
+        }
+
+        // One node for the base and the gun: refused at the block's END.
+        BadDataRow oneNode;
+        oneNode.name = "turrets_sec_body_is_main_body";
+        oneNode.file = "actors/turrent.txt";
+        int ignored = 0;
+        oneNode.bytes = edited(turretLines, {{"SEC_BODY", false, "TurretBase"}}, ignored);
+        oneNode.fatal = true;
+        const int end = FirstLineStarting(turretLines, "END");
+        oneNode.checkReason = "SEC_BODY TurretBase is also the MAIN_BODY; the gun needs a node of its own";
+        oneNode.messages = {"Error parsing turrent data at line " + std::to_string(end) + ": " + oneNode.checkReason + "\n",
+                            kGameObjFailure, kAppFailure};
+        oneNode.checkLine = end;
+        add(oneNode);
     }
 
     // --- Meshes. The craft's, the satellite's and the turret's stop the game; the Earth's does not.
@@ -304,6 +440,32 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         row.messages.push_back(kAppFailure);
         row.checkReason = std::string("no object node named ") + missing.node;
         add(row);
+    }
+
+    // --- A mesh point the physics cannot hold: the craft's first point moved to x = 1e30, or to
+    // the bound, 100000, where the craft still flies.
+    {
+        const std::string fighter = original("meshes/fighter.3ds");
+        const size_t firstX = FindChunks(fighter).firstPointArray + 8;   // chunk header, point count
+        for (const float x : {1e30f, 100000.0f}) {
+            std::string bytes = fighter;
+            uint32_t bits = 0;
+            std::memcpy(&bits, &x, sizeof bits);
+            for (int i = 0; i < 4; ++i)
+                bytes[firstX + i] = static_cast<char>((bits >> (8 * i)) & 0xff);
+            BadDataRow row;
+            row.file = "meshes/fighter.3ds";
+            row.bytes = bytes;
+            if (x > 100000.0f) {
+                row.name = "craft_mesh_point_huge";
+                row.fatal = true;
+                row.checkReason = "mesh Fighter: a point at (1e+30, ";
+                row.messages = {"Actor: meshes/fighter.3ds: " + row.checkReason, kGameObjFailure, kAppFailure};
+            } else {
+                row.name = "craft_mesh_point_at_the_bound";
+            }
+            add(row);
+        }
     }
 
     // --- Textures: the reader's notice with the path; the game goes on without the picture.

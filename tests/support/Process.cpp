@@ -2,6 +2,7 @@
 #include "tests/support/Process.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -91,6 +92,11 @@ bool Process::Start(const std::vector<std::string>& argv, const ProcessOptions& 
         if (options.dropRoot && geteuid() == 0) {
             fchown(out, 65534, 65534);
             if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(126);
+        }
+        if (options.keepFileModes && geteuid() == 0) {
+            // Out of the bounding set, so that the program run next does not get them back.
+            if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE) != 0 || prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH) != 0)
                 _exit(126);
         }
         if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0)

@@ -19,6 +19,7 @@
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
 #include "game/Turret.h"
+#include "physics/BodyRecipe.h"
 #include "render/Chunks3ds.h"
 #include "render/FontFace.h"
 #include "render/MessageBox.h"
@@ -45,6 +46,9 @@ public:
     std::vector<std::pair<TurretDesc, int>> turrets;   // each closed block's record and BEGIN line
     bool recording = true;                             // false while a block has a bad line
     int blockLine = 0;
+
+    // Why the last parser run failed on a value or at END, or empty.
+    const std::string& Problem() const { return parseProblem; }
 
     // Runs the parser of `type` from the line after its BEGIN line; false when `type` is not a
     // block of `kind`'s file. `parsed` is the parser's result.
@@ -196,11 +200,9 @@ void DataCheck::CheckDefinitions()
     DefinitionReader reader;   // the records of all three files, as the game's manager keeps them
     bool readable[3] = {false, false, false};
     for (const DefFile& def : kDefFiles) {
-        FILE* file = std::fopen(def.path, "r");
-        if (!file) {
-            Add(def.path, 0, true, std::string("cannot open: ") + std::strerror(errno));
+        FILE* file = OpenDefinitionFile(def.path);
+        if (!file)
             continue;
-        }
         readable[static_cast<int>(def.kind)] = true;
         // The game's outer loop, going on after a fault: the rest of a block with a bad line is
         // still read as that block, and its turret is not made.
@@ -208,10 +210,16 @@ void DataCheck::CheckDefinitions()
         int line = 0;
         bool opened = false, reportedStart = false;
         while (!std::feof(file)) {
+            errno = 0;
             const bool read = std::fgets(buffer, sizeof buffer, file) != nullptr;
             ++line;
-            if (!read)
+            if (!read) {
+                if (std::ferror(file)) {   // a folder, say
+                    Add(def.path, line, true, std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
+                    reportedStart = true;
+                }
                 break;
+            }
             std::string type;
             const bool begin = defs::BeginLineType(buffer, type);
             bool parsed = false;
@@ -229,7 +237,12 @@ void DataCheck::CheckDefinitions()
                                                       " has no END before the end of the file");
                         break;
                     }
-                    Add(def.path, line, true, Diagnose(def.kind, type, beginLine, text.c_str()));
+                    // A value out of its bounds comes with the parser's own reason.
+                    const std::string problem = reader.Problem();
+                    Add(def.path, line, true,
+                        problem.empty() ? Diagnose(def.kind, type, beginLine, text.c_str()) : problem);
+                    if (defs::NextToken(text.c_str(), nullptr).Is("END"))
+                        break;   // refused at its END (a turret naming one node twice): the block is over
                     reader.recording = false;
                     // The rest of an over-long line comes in further pieces, each counted as a line
                     // by the game: they belong to the fault already reported.
@@ -312,6 +325,29 @@ void DataCheck::CheckDefinitions()
     }
 }
 
+// Opens a definition file as the readers do, naming why it cannot be and a byte-order mark they skip.
+FILE* DataCheck::OpenDefinitionFile(const char* path)
+{
+    FILE* file = std::fopen(path, "r");
+    if (!file) {
+        Add(path, 0, true, std::string("cannot open: ") + std::strerror(errno));
+        return nullptr;
+    }
+    if (defs::SkipByteOrderMark(file))
+        Add(path, 1, false, defs::kByteOrderMarkNote);
+    return file;
+}
+
+// The points of the meshes that become the bodies of a craft, a satellite or a turret.
+void DataCheck::CheckBodyPoints(const MeshUse& use, Lib3dsFile* file)
+{
+    if (use.kind != MeshUse::Actor && use.kind != MeshUse::Turret)
+        return;
+    const std::string problem = BodyMeshProblem(file);
+    if (!problem.empty())
+        Add(use.path, 0, use.fatal, problem + " (named by " + use.namedBy + ")");
+}
+
 void DataCheck::CheckMesh(const MeshUse& use)
 {
     std::vector<uint8_t> bytes;
@@ -336,6 +372,7 @@ void DataCheck::CheckMesh(const MeshUse& use)
                 AddTexture(std::string("textures/") + map->name);
     }
 
+    CheckBodyPoints(use, file);
     // The nodes get their bodies from the game's own body recipe, on an object that never enters
     // a world.
     auto noNode = [&](const std::string& name, const char* keyword) {

@@ -2,9 +2,12 @@
 // Used by skyvane-check (tools/check/main.cpp); runs without a window or a GL context.
 #pragma once
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
+
+typedef struct Lib3dsFile Lib3dsFile;
 
 // One problem found. `fatal` ones stop the game at start; the others it plays on without.
 struct DataProblem {
@@ -28,7 +31,9 @@ public:
 private:
     struct MeshUse;
     void CheckDefinitions();
+    FILE* OpenDefinitionFile(const char* path);
     void CheckMesh(const MeshUse& use);
+    void CheckBodyPoints(const MeshUse& use, Lib3dsFile* file);
     void CheckTextures();
     void CheckSounds();
     void CheckFont();
