@@ -462,4 +462,75 @@ TEST(BuildBodies, MeshBodiesEnterTheWorldAndNeverSleep)
     EXPECT_EQ(physics.World()->getNumCollisionObjects(), 0);
 }
 
+
+// Node ids with gaps: every body the mesh builds enters the world with its object and leaves with it.
+TEST(BuildBodies, EveryBodyEntersAndLeavesTheWorldWhateverGapsItsNodeIdsLeave)
+{
+    const std::vector<std::vector<int>> idSets = {{0, 5}, {3}, {1, 2, 7}};
+    for (const std::vector<int>& ids : idSets) {
+        SCOPED_TRACE(::testing::PrintToString(ids));
+        TempDir dir;
+        std::vector<MeshData3ds> meshes;
+        std::vector<NodeData3ds> nodes;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const std::string name = "part" + std::to_string(ids[i]);
+            const btScalar x = btScalar(10 * i);
+            meshes.push_back(BoxMesh(name, btVector3(x, 0, 0), btVector3(x + 1, 1, 1)));
+            nodes.push_back({name, ids[i], -1});
+        }
+        PhysicsMgr physics;
+        ASSERT_TRUE(physics.Init());
+        GameObj obj;
+        obj.meshFile.reset(WriteAndLoad(dir, meshes, nodes));
+        ASSERT_TRUE(obj.meshFile);
+        obj.mainBodyName = nodes.front().name;
+        obj.category = 2;
+
+        // A small sphere at the centre of each part touches that part's body in the world.
+        auto touched = [&physics](const btVector3& at) {
+            struct Hits : btCollisionWorld::ContactResultCallback {
+                std::vector<const btCollisionObject*> bodies;
+                btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                                         const btCollisionObjectWrapper* b, int, int) override
+                {
+                    bodies.push_back(a->getCollisionObject());
+                    bodies.push_back(b->getCollisionObject());
+                    return 0;
+                }
+            };
+            btSphereShape sphere(btScalar(0.05));
+            btCollisionObject probe;
+            probe.setCollisionShape(&sphere);
+            btTransform place;
+            place.setIdentity();
+            place.setOrigin(at);
+            probe.setWorldTransform(place);
+            Hits hits;
+            physics.World()->contactTest(&probe, hits);
+            return hits.bodies;
+        };
+        physics.AddObject(&obj);
+        ASSERT_EQ(obj.BodyCount(), static_cast<int>(ids.size()));
+        EXPECT_EQ(physics.World()->getNumCollisionObjects(), static_cast<int>(ids.size()));
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(ids[i]);
+            btRigidBody* body = obj.BodyForNode(ids[i]);
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(physics.InWorld(body));
+            const btVector3 centre = body->getWorldTransform() * btVector3(btScalar(10 * i) + 0.5f, 0.5f, 0.5f);
+            const auto hits = touched(centre);
+            EXPECT_NE(std::find(hits.begin(), hits.end(), body), hits.end());
+        }
+        physics.RemoveObject(&obj);
+        EXPECT_EQ(physics.World()->getNumCollisionObjects(), 0);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(ids[i]);
+            EXPECT_FALSE(physics.InWorld(obj.BodyForNode(ids[i])));
+            const btVector3 centre =
+                obj.BodyForNode(ids[i])->getWorldTransform() * btVector3(btScalar(10 * i) + 0.5f, 0.5f, 0.5f);
+            EXPECT_TRUE(touched(centre).empty());
+        }
+    }
+}
+
 } // namespace
