@@ -96,6 +96,8 @@ TEST(BadData, EveryRowIsReportedAndEitherStopsTheGameOrLetsItPlay)
         std::string missing;
         EXPECT_TRUE(HoldsInOrder(outcome.log, row.messages, missing))
             << "missing \"" << missing << "\" in the log:\n" << outcome.log;
+        for (const std::string& text : row.absent)
+            EXPECT_EQ(outcome.log.find(text), std::string::npos) << "\"" << text << "\" in the log:\n" << outcome.log;
         if (row.fatal) {
             EXPECT_EQ(outcome.exitCode, 1) << outcome.log;
             EXPECT_NE(outcome.log.find("Failed to init app, exiting..."), std::string::npos);

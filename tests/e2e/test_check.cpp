@@ -62,6 +62,10 @@ TEST(Check, EveryBadDataRowIsReportedWithItsFileAndReason)
         SCOPED_TRACE(row.name);
         const CheckRun run = CheckCopy({&row});
         EXPECT_EQ(run.exitCode, row.fatal ? 1 : 0) << run.output;
+        if (row.checkReason.empty()) {   // a valid file: nothing on it
+            EXPECT_EQ(LineFor(run.output, row.file, ""), "") << run.output;
+            continue;
+        }
         const std::string file = row.checkLine ? row.file + ":" + std::to_string(row.checkLine) : row.file;
         const std::string line = LineFor(run.output, file, row.checkReason);
         EXPECT_FALSE(line.empty()) << "no line for " << file << " with \"" << row.checkReason << "\" in:\n"

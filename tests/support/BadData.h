@@ -1,7 +1,8 @@
 // Broken copies of the generated game data, one row per fault: a definition file missing, empty,
 // with an unknown keyword, an unclosed block or an over-long token; a mesh truncated, corrupted or
 // without a node its definition names; a texture truncated, of the wrong type or depth or claiming
-// 65535 x 65535 pixels; a sound or the music truncated or not audio; the font missing.
+// 65535 x 65535 pixels; a sound or the music truncated or not audio; the font missing. Some rows
+// hold valid files instead, which the game must play with and the checker pass.
 // Shared by the bad-data end-to-end test of the game and the data checker's test.
 #pragma once
 
@@ -15,7 +16,9 @@ struct BadDataRow {
     std::string bytes;                  // ... or replaced by these bytes
     bool fatal = false;                 // the game must refuse to start (exit code 1)
     std::vector<std::string> messages;  // exact texts the game's log must hold, in this order
-    std::string checkReason;            // what skyvane-check must say on the line naming `file`
+    std::vector<std::string> absent;    // texts the game's log must not hold
+    std::string checkReason;            // what skyvane-check must say on the line naming `file`;
+                                        // empty: it must report nothing on `file`
     int checkLine = 0;                  // ... and the line it names there (definition files), or 0
 
     // Breaks the copy of the data in `runDir`. False when the file cannot be written or removed.
