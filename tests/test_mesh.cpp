@@ -562,6 +562,45 @@ TEST_F(MeshTest, ManyFacesAtOnePointLoadUnlessOneSmoothingGroupHasMoreNormalsTha
             mesh.smoothing.push_back(cycle[i % cycle.size()]);
         return mesh;
     };
+    // Faces at the origin, each with the normal it is given: corners (0, 0, 0), u, v with u x v
+    // along the normal, each face with corners of its own besides the origin.
+    const auto facing = [](const std::vector<std::array<float, 3>>& normals) {
+        TestMesh mesh;
+        mesh.name = "Fan";
+        mesh.points.push_back({0, 0, 0});
+        for (const auto& n : normals) {
+            // u: any unit vector across n; v = n x u.
+            const std::array<float, 3> axis = std::fabs(n[0]) < 0.9f ? std::array<float, 3>{1, 0, 0}
+                                                                     : std::array<float, 3>{0, 1, 0};
+            std::array<float, 3> u{n[1] * axis[2] - n[2] * axis[1], n[2] * axis[0] - n[0] * axis[2],
+                                   n[0] * axis[1] - n[1] * axis[0]};
+            const float length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+            for (float& c : u)
+                c /= length;
+            const std::array<float, 3> v{n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2],
+                                         n[0] * u[1] - n[1] * u[0]};
+            const uint16_t at = static_cast<uint16_t>(mesh.points.size());
+            mesh.points.push_back(u);
+            mesh.points.push_back(v);
+            mesh.faces.push_back({0, at, static_cast<uint16_t>(at + 1)});
+        }
+        return mesh;
+    };
+    // lib3ds keeps a normal only when it matches none kept before, in the reverse of file order:
+    // A, C, B with B within 0.2 degrees of A and of C but A and C 0.4 apart, then 127 far apart.
+    // Backwards lib3ds keeps the 127 and B (128, the array full); forwards A and C would both stay.
+    const auto chain = [&facing]() {
+        const float degree = 3.14159265f / 180.0f;
+        std::vector<std::array<float, 3>> normals;
+        for (float tilt : {0.0f, 0.4f, 0.2f})
+            normals.push_back({0, std::sin(tilt * degree), std::cos(tilt * degree)});
+        for (int i = 0; i < 127; ++i) {
+            const float around = static_cast<float>(i) * 360.0f / 127.0f * degree;
+            normals.push_back({std::sin(60 * degree) * std::cos(around), std::sin(60 * degree) * std::sin(around),
+                               std::cos(60 * degree)});
+        }
+        return facing(normals);
+    };
     struct Case {
         const char* label;
         TestMesh mesh;
@@ -579,6 +618,7 @@ TEST_F(MeshTest, ManyFacesAtOnePointLoadUnlessOneSmoothingGroupHasMoreNormalsTha
         {"cone of 200, groups 1 and 3: 3 shares with every face", groups(FanMesh("Fan", 200, 1.0f), {1, 3}),
          false},
         {"cone of 256, 128 in group 1 and 128 without", groups(FanMesh("Fan", 256, 1.0f), {1, 0}), true},
+        {"130 normals of which lib3ds keeps 128 in its order", groups(chain(), {1}), true},
     };
     int n = 0;
     for (const Case& c : cases) {
