@@ -4,6 +4,7 @@
 // writes a few valid 3DS files, made with lib3ds, into DIR.
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +137,30 @@ void MakeSeeds(const std::string& dir)
                 lib3ds_file_insert_node(file, Node("$$$DUMMY", 2, 0, 1.0f));
         }
         const std::string path = dir + "/seed" + std::to_string(variant) + ".3ds";
+        lib3ds_file_save(file, path.c_str());
+        lib3ds_file_free(file);
+    }
+    // Many faces round one point, one smoothing group: a cone of 128 (as many distinct normals as
+    // lib3ds's normal computation holds) and a flat disc of 200 (one normal).
+    for (int variant = 0; variant < 2; ++variant) {
+        const int faces = variant == 0 ? 128 : 200;
+        Lib3dsFile* file = lib3ds_file_new();
+        Lib3dsMesh* mesh = lib3ds_mesh_new("Fan");
+        lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(faces + 2));
+        mesh->pointL[0].pos[2] = variant == 0 ? 1.0f : 0.0f;
+        for (int i = 0; i <= faces; ++i) {
+            mesh->pointL[i + 1].pos[0] = std::cos(6.2831853f * static_cast<float>(i) / static_cast<float>(faces));
+            mesh->pointL[i + 1].pos[1] = std::sin(6.2831853f * static_cast<float>(i) / static_cast<float>(faces));
+        }
+        lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(faces));
+        for (int i = 0; i < faces; ++i) {
+            mesh->faceL[i].points[1] = static_cast<Lib3dsWord>(i + 1);
+            mesh->faceL[i].points[2] = static_cast<Lib3dsWord>(i + 2);
+            mesh->faceL[i].smoothing = 1;
+        }
+        lib3ds_file_insert_mesh(file, mesh);
+        lib3ds_file_insert_node(file, Node("Fan", 0, -1, 0.0f));
+        const std::string path = dir + "/fan" + std::to_string(faces) + ".3ds";
         lib3ds_file_save(file, path.c_str());
         lib3ds_file_free(file);
     }

@@ -134,6 +134,11 @@ int Projectile::BodyCount()
     return 1;
 }
 
+btRigidBody* Projectile::BodyAt(int index)
+{
+    return index == 0 ? Body() : nullptr;
+}
+
 void Projectile::Draw()
 {
     glPushAttrib(GL_LIGHTING_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);

@@ -51,6 +51,7 @@ public:
     btRigidBody* BodyForNode(int nodeId) override;  // Body(), whatever the id
     btRigidBody* Body() override;                   // builds the box body on the first call; owned here
     int BodyCount() override;                       // always 1
+    btRigidBody* BodyAt(int index) override;        // Body() for index 0
     // An unlit red cube of half size 1 in the current model-view frame. Nothing in the game calls
     // it (shots are drawn as tracers). GL context current.
     void Draw() override;

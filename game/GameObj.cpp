@@ -2,6 +2,8 @@
 // The mesh operations live in render/Mesh.cpp and the body recipe in physics/BodyRecipe.cpp.
 #include "game/GameObj.h"
 
+#include <iterator>
+
 #include <GL/gl.h>
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <lib3ds/file.h>
@@ -48,6 +50,13 @@ btRigidBody* GameObj::Body()
 int GameObj::BodyCount()
 {
     return static_cast<int>(bodies.size());
+}
+
+btRigidBody* GameObj::BodyAt(int index)
+{
+    if (index < 0 || index >= static_cast<int>(bodies.size()))
+        return nullptr;
+    return std::next(bodies.begin(), index)->second;
 }
 
 void GameObj::DrawAxes(btRigidBody* body)

@@ -42,6 +42,9 @@ public:
     virtual btRigidBody* Body();
     // Number of bodies built (entries in `bodies`).
     virtual int BodyCount();
+    // The `index`-th body built, in node-id order, for 0 <= index < BodyCount(); null otherwise.
+    // Node ids may leave gaps, so this, not BodyForNode, walks every body. Not owned by the caller.
+    virtual btRigidBody* BodyAt(int index);
     // Debug lines along a body's local axes (blue z, green y, magenta x, 10 units). Null means the
     // main body; nothing is drawn when there is neither. GL context current.
     virtual void DrawAxes(btRigidBody* body);

@@ -91,7 +91,7 @@ void PhysicsMgr::AddObject(GameObj* obj)
     obj->Body();
     const int count = obj->BodyCount();
     for (int i = 0; i < count; ++i) {
-        btRigidBody* body = obj->BodyForNode(i);
+        btRigidBody* body = obj->BodyAt(i);
         if (!body || body->getBroadphaseHandle())
             continue;
         // The walk reads the record of every body it meets.
@@ -111,7 +111,7 @@ void PhysicsMgr::RemoveObject(GameObj* obj)
         return;
     const int count = obj->BodyCount();
     for (int i = 0; i < count; ++i) {
-        btRigidBody* body = obj->BodyForNode(i);
+        btRigidBody* body = obj->BodyAt(i);
         if (body && InWorld(body))
             RemoveBody(body);
     }
@@ -257,7 +257,7 @@ void RemoveStruckProjectile(CollisionRecord* projectile)
     }
     const int count = shot->BodyCount();
     for (int i = 0; i < count; ++i) {
-        if (btRigidBody* body = shot->BodyForNode(i))
+        if (btRigidBody* body = shot->BodyAt(i))
             PhysicsMgr::ForgetBody(body);
     }
 }

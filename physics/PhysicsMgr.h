@@ -51,12 +51,12 @@ public:
     void Step(double timeStep);
 
     // Puts every body of `obj` into the world, building them first through obj->Body(). Bodies are
-    // added in node-id order; missing ids and bodies already in a world are skipped, and a body
-    // without a CollisionRecord is refused with a log message. `obj` stays owned by its caller and
+    // added in node-id order, whatever gaps the ids leave; bodies already in a world are skipped,
+    // and a body without a CollisionRecord is refused with a log message. `obj` stays owned by its caller and
     // must be taken out (RemoveObject) before its bodies are destroyed.
     void AddObject(GameObj* obj);
 
-    // Takes every body of `obj` out of the world (node-id order); does not build bodies. Safe
+    // Takes every body of `obj` out of the world (node-id order, gaps and all); does not build bodies. Safe
     // during the contact walk: the walk reads nothing of a removed body again. Bodies not in this
     // world are skipped.
     void RemoveObject(GameObj* obj);

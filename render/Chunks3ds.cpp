@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -112,6 +114,9 @@ bool WalkRange(WalkState& state, size_t begin, size_t end, uint16_t parentId, in
 {
     size_t at = begin;
     while (at < end) {
+        if (depth > 0 && end - at >= 2 && state.visitor.ZeroIdEndsParent() &&
+            (state.bytes[at] | state.bytes[at + 1]) == 0)
+            return true;
         if (end - at < 6)
             return Fail(state.error, at, "%zu bytes left where a 6-byte chunk header belongs",
                         end - at);
@@ -225,19 +230,15 @@ public:
     bool Visit(const Chunk3ds& chunk, ChunkData data, Chunk3dsError& error) override
     {
         switch (chunk.id) {
-        case 0x0000:
-            // lib3ds takes a chunk id of 0 for the end of its parent and reads nothing after it,
-            // so what this walk checks next is not what lib3ds would build (a node cut off before
-            // its header becomes its own parent, and lib3ds recurses without end inserting it).
-            return Fail(error, chunk.offset, "chunk 0x0000 inside chunk 0x%04X ends lib3ds's reading early",
-                        chunk.parentId);
         case chunk3ds::kNamedObject:
             return chunk.parentId != chunk3ds::kEditor || CheckName(data, chunk, 64, error);
         case chunk3ds::kTriObject:
             if (chunk.parentId == chunk3ds::kNamedObject) {
                 inMesh = true;
                 points = 0;
+                positions.clear();
                 faces.clear();
+                smoothing.clear();
             }
             return true;
         case chunk3ds::kPointArray:
@@ -255,10 +256,14 @@ public:
                 return true;
             return CheckMaterialGroup(chunk, data, error);
         case chunk3ds::kSmoothGroup:
-            if (chunk.parentId == chunk3ds::kFaceArray && data.Remaining() / 4 < faceArrayCount)
+            if (chunk.parentId != chunk3ds::kFaceArray)
+                return true;
+            if (data.Remaining() / 4 < faceArrayCount)
                 return Fail(error, chunk.offset,
                             "smoothing groups: %u faces of 4 bytes do not fit %zu bytes",
                             faceArrayCount, data.Remaining());
+            for (uint32_t& group : smoothing)   // a later chunk of them replaces the earlier
+                data.ReadDword(group);
             return true;
         case chunk3ds::kBoxMap:
             if (chunk.parentId != chunk3ds::kFaceArray)
@@ -326,6 +331,8 @@ public:
             return true;
         }
     }
+
+    bool ZeroIdEndsParent() const override { return true; }
 
     void Leave(const Chunk3ds& chunk) override
     {
@@ -409,8 +416,13 @@ private:
             return Fail(error, chunk.offset,
                         "chunk 0x%04X: %u records of %zu bytes do not fit its %zu bytes", chunk.id,
                         count, record, data.Remaining());
-        if (chunk.id == chunk3ds::kPointArray)
+        if (chunk.id == chunk3ds::kPointArray) {
             points = count;
+            positions.resize(count);
+            for (auto& position : positions)
+                for (float& coordinate : position)
+                    data.ReadFloat(coordinate);
+        }
         return true;
     }
 
@@ -423,6 +435,7 @@ private:
             return Fail(error, chunk.offset, "face list: %u faces of 8 bytes do not fit %zu bytes",
                         count, data.Remaining());
         faces.assign(static_cast<size_t>(count) * 3, 0);
+        smoothing.assign(count, 0);
         facesOffset = data.FileOffset();
         for (size_t f = 0; f < count; ++f) {
             uint16_t flags = 0;
@@ -456,11 +469,11 @@ private:
         return true;
     }
 
-    // Every face corner names an existing point, and no point gathers more corners than the
-    // normal computation holds.
+    // Every face corner names an existing point, and the normal computation can hold what meets
+    // at every point.
     void CheckMesh(const Chunk3ds& chunk)
     {
-        std::vector<uint16_t> corners(points, 0);
+        std::vector<uint32_t> corners(points, 0);
         for (size_t i = 0; i < faces.size(); ++i) {
             const uint16_t point = faces[i];
             const size_t at = facesOffset + (i / 3) * 8 + (i % 3) * 2;
@@ -468,12 +481,135 @@ private:
                 Fail(meshFault, at, "face %zu names point %u of %u", i / 3, point, points);
                 return;
             }
-            if (++corners[point] > kMaxFacesPerPoint) {
-                Fail(meshFault, chunk.offset, "point %u is shared by more than %d face corners",
-                     point, kMaxFacesPerPoint);
-                return;
+            ++corners[point];
+        }
+        CheckNormals(chunk, corners);
+    }
+
+    using Vector3 = std::array<float, 3>;
+
+    // lib3ds's own arithmetic, step by step in floats as it does it, so that the normals it
+    // compares are the ones compared here.
+    static float Dot(const Vector3& a, const Vector3& b)
+    {
+        return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    }
+
+    static bool SameNormal(const Vector3& a, const Vector3& b)
+    {
+        return std::fabs(static_cast<double>(Dot(a, b)) - 1.0) < 1e-5;
+    }
+
+    // A face's normal as lib3ds computes it when it reads the mesh: (c - b) x (a - b), made unit
+    // length, or an axis when it is shorter than 1e-8.
+    static Vector3 FaceNormal(const Vector3& a, const Vector3& b, const Vector3& c)
+    {
+        const Vector3 p{c[0] - b[0], c[1] - b[1], c[2] - b[2]};
+        const Vector3 q{a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+        Vector3 n{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+        const float length = static_cast<float>(std::sqrt(static_cast<double>(Dot(n, n))));
+        if (std::fabs(length) < 1e-8) {
+            if (n[0] >= n[1] && n[0] >= n[2])
+                return {1.0f, 0.0f, 0.0f};
+            if (n[1] >= n[2])
+                return {0.0f, 1.0f, 0.0f};
+            return {0.0f, 0.0f, 1.0f};
+        }
+        const float scale = 1.0f / length;
+        return {n[0] * scale, n[1] * scale, n[2] * scale};
+    }
+
+    // For each face corner, lib3ds walks the faces around the corner's point (in the reverse of
+    // file order) and keeps, in an array of kMaxNormalsPerPoint, each normal of a face sharing a
+    // smoothing group with the corner's face that matches none kept so far (a dot product within
+    // 1e-5 of 1). A corner of a face in no group keeps nothing. One more normal than the array
+    // holds is written past it, so such a mesh is refused; any other is left to lib3ds.
+    void CheckNormals(const Chunk3ds& chunk, const std::vector<uint32_t>& corners)
+    {
+        // A point with no more corners than the array holds cannot fill it.
+        if (std::none_of(corners.begin(), corners.end(),
+                         [](uint32_t count) { return count > kMaxNormalsPerPoint; }))
+            return;
+        std::vector<std::vector<uint32_t>> around(points);   // faces at each crowded point
+        const size_t faceCount = faces.size() / 3;
+        std::vector<Vector3> normals(faceCount);
+        for (size_t f = 0; f < faceCount; ++f) {
+            normals[f] = FaceNormal(positions[faces[f * 3]], positions[faces[f * 3 + 1]],
+                                    positions[faces[f * 3 + 2]]);
+            for (int j = 0; j < 3; ++j)
+                if (corners[faces[f * 3 + j]] > kMaxNormalsPerPoint)
+                    around[faces[f * 3 + j]].push_back(static_cast<uint32_t>(f));
+        }
+        for (uint32_t point = 0; point < points; ++point) {
+            std::vector<uint32_t>& list = around[point];
+            if (list.empty())
+                continue;
+            std::reverse(list.begin(), list.end());   // lib3ds prepends each face as it goes
+            if (KeptAtMost(list, normals) <= kMaxNormalsPerPoint)
+                continue;
+            std::vector<uint32_t> groups;
+            for (uint32_t f : list)
+                if (smoothing[f] != 0)
+                    groups.push_back(smoothing[f]);
+            std::sort(groups.begin(), groups.end());
+            groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+            for (uint32_t group : groups) {
+                if (Overflows(list, normals, group)) {
+                    Fail(meshFault, chunk.offset,
+                         "point %u: more than %d distinct normals of one smoothing group meet there",
+                         point, kMaxNormalsPerPoint);
+                    return;
+                }
             }
         }
+    }
+
+    // A bound on what lib3ds keeps for any corner at the point: a normal it keeps twice would
+    // have matched itself, unless it matches nothing (not a number), so the distinct normals
+    // that match themselves plus every one that does not, of the faces in some group.
+    int KeptAtMost(const std::vector<uint32_t>& list, const std::vector<Vector3>& normals) const
+    {
+        std::vector<Vector3> distinct;
+        int unmatched = 0;
+        for (uint32_t f : list) {
+            if (smoothing[f] == 0)
+                continue;
+            if (SameNormal(normals[f], normals[f]))
+                distinct.push_back(normals[f]);
+            else
+                ++unmatched;
+        }
+        const auto bits = [](const Vector3& v) {
+            std::array<uint32_t, 3> raw;
+            std::memcpy(raw.data(), v.data(), sizeof raw);
+            return raw;
+        };
+        std::sort(distinct.begin(), distinct.end(),
+                  [&bits](const Vector3& a, const Vector3& b) { return bits(a) < bits(b); });
+        const auto last = std::unique(distinct.begin(), distinct.end(),
+                                      [&bits](const Vector3& a, const Vector3& b) { return bits(a) == bits(b); });
+        const size_t count = static_cast<size_t>(last - distinct.begin()) + static_cast<size_t>(unmatched);
+        return static_cast<int>(std::min<size_t>(count, kMaxNormalsPerPoint + 1));
+    }
+
+    // lib3ds's walk for a corner of a face in `group`: true when it would keep one normal more
+    // than its array holds.
+    bool Overflows(const std::vector<uint32_t>& list, const std::vector<Vector3>& normals,
+                   uint32_t group) const
+    {
+        std::array<Vector3, kMaxNormalsPerPoint> kept;
+        int count = 0;
+        for (uint32_t f : list) {
+            bool found = false;
+            for (int l = 0; l < count && !found; ++l)
+                found = SameNormal(kept[l], normals[f]);
+            if (found || (group & smoothing[f]) == 0)
+                continue;
+            if (count == kMaxNormalsPerPoint)
+                return true;
+            kept[count++] = normals[f];
+        }
+        return false;
     }
 
     // No node may be its own ancestor through the ids its parent links name: lib3ds's insertion
@@ -524,7 +660,9 @@ private:
 
     bool inMesh = false;
     uint16_t points = 0;
+    std::vector<Vector3> positions;     // the last point list of the mesh
     std::vector<uint16_t> faces;        // the last face list of the mesh, three points a face
+    std::vector<uint32_t> smoothing;    // its faces' smoothing groups; 0 without a chunk of them
     size_t facesOffset = 0;
     uint16_t faceArrayCount = 0;        // faces of the list whose sub-chunks are being walked
     int gradientColors = 0;
@@ -615,6 +753,13 @@ bool WalkChunks3ds(const uint8_t* bytes, size_t size, ChunkVisitor& visitor, Chu
 
 bool CheckMesh3ds(const uint8_t* bytes, size_t size, Chunk3dsError& error)
 {
+    // lib3ds reads the first top-level chunk and stops: what follows it is never read.
+    if (size >= 6) {
+        const uint32_t first = static_cast<uint32_t>(bytes[2]) | (static_cast<uint32_t>(bytes[3]) << 8) |
+                               (static_cast<uint32_t>(bytes[4]) << 16) | (static_cast<uint32_t>(bytes[5]) << 24);
+        if (first >= 6 && first < size)
+            size = first;
+    }
     MeshChecker checker;
     if (!WalkChunks3ds(bytes, size, checker, error))
         return false;

@@ -96,6 +96,10 @@ public:
     virtual bool Visit(const Chunk3ds& chunk, ChunkData data, Chunk3dsError& error) = 0;
     // Called after a container's last sub-chunk. Default: nothing.
     virtual void Leave(const Chunk3ds& chunk) { (void)chunk; }
+    // True to walk a container as lib3ds reads it: a chunk id of 0 ends the container there
+    // (lib3ds takes it for the end and reads nothing after it, whatever its length says), and is
+    // not visited. The default, false, walks on, for tools that show the whole file.
+    virtual bool ZeroIdEndsParent() const { return false; }
 };
 
 // Walks the chunk tree of a 3DS image held in memory (`bytes`, `size` bytes; not kept). Checks
@@ -104,14 +108,17 @@ public:
 // was walked; false with `error` set at the first fault or when the visitor stopped.
 bool WalkChunks3ds(const uint8_t* bytes, size_t size, ChunkVisitor& visitor, Chunk3dsError& error);
 
-// The check a mesh file passes before lib3ds may read it: the walk above plus, for what lib3ds
-// reads by count or index, that counts times record sizes fit their chunk, face indices are below
-// the point count, material-group faces below the face count, names are terminated, and no point
-// is shared by more faces than lib3ds's normal computation holds (`kMaxFacesPerPoint`).
+// The check a mesh file passes before lib3ds may read it: the walk above, of the first top-level
+// chunk only (lib3ds reads nothing after it) and as lib3ds reads (ZeroIdEndsParent), plus, for
+// what lib3ds reads by count or index, that counts times record sizes fit their chunk, face
+// indices are below the point count, material-group faces below the face count, names are
+// terminated, and no point of a mesh has more distinct face normals of one smoothing group around
+// it than lib3ds's normal computation holds (`kMaxNormalsPerPoint`).
 bool CheckMesh3ds(const uint8_t* bytes, size_t size, Chunk3dsError& error);
 
-// lib3ds_mesh_calculate_normals gathers the faces around a point into a fixed array of this size.
-constexpr int kMaxFacesPerPoint = 128;
+// lib3ds_mesh_calculate_normals gathers, for each face corner, the distinct normals of the faces
+// around its point that share a smoothing group with the face, into a fixed array of this size.
+constexpr int kMaxNormalsPerPoint = 128;
 
 // Reads the file at `path` whole into `bytes`. False (nothing logged) when it cannot be opened or
 // read; `error.reason` then says so, with offset 0.

@@ -367,6 +367,39 @@ TEST(BuildBodies, ASecondNodeWithTheSameIdKeepsTheFirstEntry)
     EXPECT_NEAR(hi.x(), 1, 0.1);   // P's hull, built first
 }
 
+// A small sphere at `at`, for contact tests.
+struct SphereProbe {
+    explicit SphereProbe(const btVector3& at) : sphere(btScalar(0.05))
+    {
+        object.setCollisionShape(&sphere);
+        btTransform place;
+        place.setIdentity();
+        place.setOrigin(at);
+        object.setWorldTransform(place);
+    }
+    btSphereShape sphere;
+    btCollisionObject object;
+};
+
+// The bodies of the world that a small sphere at `at` touches.
+std::vector<const btCollisionObject*> TouchedAt(PhysicsMgr& physics, const btVector3& at)
+{
+    struct Hits : btCollisionWorld::ContactResultCallback {
+        std::vector<const btCollisionObject*> bodies;
+        btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                                 const btCollisionObjectWrapper* b, int, int) override
+        {
+            bodies.push_back(a->getCollisionObject());
+            bodies.push_back(b->getCollisionObject());
+            return 0;
+        }
+    };
+    SphereProbe probe(at);
+    Hits hits;
+    physics.World()->contactTest(&probe.object, hits);
+    return hits.bodies;
+}
+
 // A contact probe: the smallest distance of a small sphere at `at` to `body`; large when apart.
 btScalar ProbeDistance(PhysicsMgr& physics, btRigidBody* body, const btVector3& at)
 {
@@ -379,15 +412,9 @@ btScalar ProbeDistance(PhysicsMgr& physics, btRigidBody* body, const btVector3& 
             return 0;
         }
     };
-    btSphereShape sphere(btScalar(0.05));
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    btTransform place;
-    place.setIdentity();
-    place.setOrigin(at);
-    probe.setWorldTransform(place);
+    SphereProbe probe(at);
     Nearest nearest;
-    physics.World()->contactPairTest(body, &probe, nearest);
+    physics.World()->contactPairTest(body, &probe.object, nearest);
     return nearest.distance;
 }
 
@@ -460,6 +487,56 @@ TEST(BuildBodies, MeshBodiesEnterTheWorldAndNeverSleep)
     EXPECT_EQ(obj->BodyForNode(1)->getActivationState(), DISABLE_DEACTIVATION);
     obj.reset();
     EXPECT_EQ(physics.World()->getNumCollisionObjects(), 0);
+}
+
+
+// Node ids with gaps: every body the mesh builds enters the world with its object and leaves with it.
+TEST(BuildBodies, EveryBodyEntersAndLeavesTheWorldWhateverGapsItsNodeIdsLeave)
+{
+    const std::vector<std::vector<int>> idSets = {{0, 5}, {3}, {1, 2, 7}};
+    for (const std::vector<int>& ids : idSets) {
+        SCOPED_TRACE(::testing::PrintToString(ids));
+        TempDir dir;
+        std::vector<MeshData3ds> meshes;
+        std::vector<NodeData3ds> nodes;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            const std::string name = "part" + std::to_string(ids[i]);
+            const btScalar x = btScalar(10 * i);
+            meshes.push_back(BoxMesh(name, btVector3(x, 0, 0), btVector3(x + 1, 1, 1)));
+            nodes.push_back({name, ids[i], -1});
+        }
+        PhysicsMgr physics;
+        ASSERT_TRUE(physics.Init());
+        GameObj obj;
+        obj.meshFile.reset(WriteAndLoad(dir, meshes, nodes));
+        ASSERT_TRUE(obj.meshFile);
+        obj.mainBodyName = nodes.front().name;
+        obj.category = 2;
+
+        // A small sphere at the centre of each part touches that part's body in the world.
+        const auto centre = [&obj, &ids](size_t i) {
+            const btVector3 local(btScalar(10 * i) + btScalar(0.5), btScalar(0.5), btScalar(0.5));
+            return obj.BodyForNode(ids[i])->getWorldTransform() * local;
+        };
+        physics.AddObject(&obj);
+        ASSERT_EQ(obj.BodyCount(), static_cast<int>(ids.size()));
+        EXPECT_EQ(physics.World()->getNumCollisionObjects(), static_cast<int>(ids.size()));
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(ids[i]);
+            btRigidBody* body = obj.BodyForNode(ids[i]);
+            ASSERT_NE(body, nullptr);
+            EXPECT_TRUE(physics.InWorld(body));
+            const auto hits = TouchedAt(physics, centre(i));
+            EXPECT_NE(std::find(hits.begin(), hits.end(), body), hits.end());
+        }
+        physics.RemoveObject(&obj);
+        EXPECT_EQ(physics.World()->getNumCollisionObjects(), 0);
+        for (size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(ids[i]);
+            EXPECT_FALSE(physics.InWorld(obj.BodyForNode(ids[i])));
+            EXPECT_TRUE(TouchedAt(physics, centre(i)).empty());
+        }
+    }
 }
 
 } // namespace

@@ -470,11 +470,15 @@ TEST_F(MeshTest, BrokenFilesAreRefusedWithTheirOffset)
         table.push_back({"zero-length chunk", b, "shorter than its header", points});
     }
     {
-        std::string b = good;   // lib3ds stops reading the node at a chunk of id 0, before its header
+        // lib3ds stops reading the node at a chunk of id 0, before its header: the node keeps
+        // the id 0 and the parent id 0 it was made with, and its insertion recurses for ever.
+        std::string b = good;
         const long nodeId = FindChunk3ds(good, chunk3ds::kNodeId);
+        const long node = FindChunk3ds(good, chunk3ds::kObjectNode);
         ASSERT_GT(nodeId, 0);
+        ASSERT_GT(node, 0);
         PutWord(b, nodeId, 0);
-        table.push_back({"end marker inside a node", b, "chunk 0x0000 inside chunk 0xB002", nodeId});
+        table.push_back({"end marker inside a node", b, "node 0 is its own ancestor", node});
     }
     {
         std::string b = good;   // the material's name loses its terminator
@@ -536,27 +540,165 @@ TEST_F(MeshTest, BrokenFilesAreRefusedWithTheirOffset)
     }
 }
 
-// A point shared by more face corners than lib3ds's normal computation can gather.
-TEST_F(MeshTest, OverSharedPointIsRefused)
+// Many faces around one point: lib3ds's normal computation keeps, per corner, the distinct normals
+// of the faces there that share a smoothing group with the corner's face, in an array of 128. Only
+// a mesh that would need more is refused; every other loads, and lib3ds's normals come out whole.
+TEST_F(MeshTest, ManyFacesAtOnePointLoadUnlessOneSmoothingGroupHasMoreNormalsThanLib3dsHolds)
 {
-    for (int fan : {kMaxFacesPerPoint, kMaxFacesPerPoint + 1}) {
-        SCOPED_TRACE(fan);
+    // Turns a flat disc out of the z = 0 plane: its normals then differ in their last bits.
+    const auto tilted = [](TestMesh mesh) {
+        for (auto& p : mesh.points)
+            p = {p[0] * 0.8f + p[1] * 0.36f, p[1] * 0.6f - p[0] * 0.48f, p[1] * 0.71f + p[0] * 0.2f};
+        return mesh;
+    };
+    // Every face's three corners on one line: lib3ds gives each the same axis for its normal.
+    const auto degenerate = [](TestMesh mesh) {
+        for (size_t i = 1; i < mesh.points.size(); ++i)
+            mesh.points[i] = {static_cast<float>(i), 0, 0};
+        return mesh;
+    };
+    const auto groups = [](TestMesh mesh, const std::vector<uint32_t>& cycle) {
+        for (size_t i = 0; i < mesh.faces.size(); ++i)
+            mesh.smoothing.push_back(cycle[i % cycle.size()]);
+        return mesh;
+    };
+    // Faces at the origin, each with the normal it is given: corners (0, 0, 0), u, v with u x v
+    // along the normal, each face with corners of its own besides the origin.
+    const auto facing = [](const std::vector<std::array<float, 3>>& normals) {
         TestMesh mesh;
         mesh.name = "Fan";
         mesh.points.push_back({0, 0, 0});
-        for (int i = 0; i <= fan; ++i)
-            mesh.points.push_back({std::cos(i * 0.01f), std::sin(i * 0.01f), 0});
-        for (int i = 0; i < fan; ++i)
-            mesh.faces.push_back({0, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
-        TestScene scene;
-        scene.meshes = {mesh};
-        GameObj object;
-        const bool loaded = object.LoadMesh(Write("fan" + std::to_string(fan) + ".3ds", scene).c_str());
-        EXPECT_EQ(loaded, fan <= kMaxFacesPerPoint);
-        if (!loaded) {
-            EXPECT_NE(Notices().find("point 0 is shared by more than 128 face corners"),
-                      std::string::npos);
+        for (const auto& n : normals) {
+            // u: any unit vector across n; v = n x u.
+            const std::array<float, 3> axis = std::fabs(n[0]) < 0.9f ? std::array<float, 3>{1, 0, 0}
+                                                                     : std::array<float, 3>{0, 1, 0};
+            std::array<float, 3> u{n[1] * axis[2] - n[2] * axis[1], n[2] * axis[0] - n[0] * axis[2],
+                                   n[0] * axis[1] - n[1] * axis[0]};
+            const float length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+            for (float& c : u)
+                c /= length;
+            const std::array<float, 3> v{n[1] * u[2] - n[2] * u[1], n[2] * u[0] - n[0] * u[2],
+                                         n[0] * u[1] - n[1] * u[0]};
+            const uint16_t at = static_cast<uint16_t>(mesh.points.size());
+            mesh.points.push_back(u);
+            mesh.points.push_back(v);
+            mesh.faces.push_back({0, at, static_cast<uint16_t>(at + 1)});
         }
+        return mesh;
+    };
+    // lib3ds keeps a normal only when it matches none kept before, in the reverse of file order:
+    // A, C, B with B within 0.2 degrees of A and of C but A and C 0.4 apart, then 127 far apart.
+    // Backwards lib3ds keeps the 127 and B (128, the array full); forwards A and C would both stay.
+    const auto chain = [&facing]() {
+        const float degree = 3.14159265f / 180.0f;
+        std::vector<std::array<float, 3>> normals;
+        for (float tilt : {0.0f, 0.4f, 0.2f})
+            normals.push_back({0, std::sin(tilt * degree), std::cos(tilt * degree)});
+        for (int i = 0; i < 127; ++i) {
+            const float around = static_cast<float>(i) * 360.0f / 127.0f * degree;
+            normals.push_back({std::sin(60 * degree) * std::cos(around), std::sin(60 * degree) * std::sin(around),
+                               std::cos(60 * degree)});
+        }
+        return facing(normals);
+    };
+    struct Case {
+        const char* label;
+        TestMesh mesh;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"flat disc of 200, one group", groups(FanMesh("Fan", 200), {1}), true},
+        {"flat disc of 200, no group", FanMesh("Fan", 200), true},
+        {"tilted flat disc of 200, one group", groups(tilted(FanMesh("Fan", 200)), {1}), true},
+        {"200 degenerate faces, one group", groups(degenerate(FanMesh("Fan", 200)), {1}), true},
+        {"cone of 200, no group", FanMesh("Fan", 200, 1.0f), true},
+        {"cone of 128, one group: the array just full", groups(FanMesh("Fan", 128, 1.0f), {1}), true},
+        {"cone of 129, one group", groups(FanMesh("Fan", 129, 1.0f), {1}), false},
+        {"cone of 200, groups 1 and 2 alternating", groups(FanMesh("Fan", 200, 1.0f), {1, 2}), true},
+        {"cone of 200, groups 1 and 3: 3 shares with every face", groups(FanMesh("Fan", 200, 1.0f), {1, 3}),
+         false},
+        {"cone of 256, 128 in group 1 and 128 without", groups(FanMesh("Fan", 256, 1.0f), {1, 0}), true},
+        {"130 normals of which lib3ds keeps 128 in its order", groups(chain(), {1}), true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestScene scene;
+        scene.meshes = {c.mesh};
+        scene.nodes = {{"Fan", 0, -1, {0, 0, 0}}};
+        const size_t before = Notices().size();
+        GameObj object;
+        const bool loaded = object.LoadMesh(Write("fan" + std::to_string(n++) + ".3ds", scene).c_str());
+        const std::string message = Notices().substr(before);
+        EXPECT_EQ(loaded, c.loads) << message;
+        if (!loaded) {
+            EXPECT_NE(message.find("point 0: more than 128 distinct normals of one smoothing group meet there"),
+                      std::string::npos)
+                << message;
+            continue;
+        }
+        EXPECT_EQ(message, "");
+        // Drawn whole, and lib3ds's vertex normals are unit vectors.
+        const auto drawn = DrawAndCapture(object);
+        if (c.label != std::string("200 degenerate faces, one group")) {
+            EXPECT_EQ(drawn.size(), c.mesh.faces.size());
+        }
+        Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(object.meshFile.get(), "Fan");
+        ASSERT_NE(mesh, nullptr);
+        std::vector<Lib3dsVector> normals(mesh->faces * 3);
+        lib3ds_mesh_calculate_normals(mesh, normals.data());
+        for (const Lib3dsVector& normal : normals)
+            ASSERT_NEAR(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1.0f, 1e-4);
+    }
+}
+
+// Files that lib3ds reads whole and right, with what its reading ignores: each loads and draws.
+TEST_F(MeshTest, WhatLib3dsIgnoresIsNotRefused)
+{
+    TestScene scene;
+    scene.meshes = {TriangleMesh("Tri")};
+    scene.nodes = {{"Tri", 0, -1, {0, 0, 0}}};
+    const std::string good = ReadFile(Write("good.3ds", scene));
+    ASSERT_FALSE(good.empty());
+    const long editor = FindChunk3ds(good, chunk3ds::kEditor);
+    const long object = FindChunk3ds(good, chunk3ds::kNamedObject);
+    const long mesh = FindChunk3ds(good, chunk3ds::kTriObject);
+    const long faces = FindChunk3ds(good, chunk3ds::kFaceArray);
+    ASSERT_GT(editor, 0);
+    ASSERT_GT(object, 0);
+    ASSERT_GT(mesh, 0);
+    ASSERT_GT(faces, 0);
+    // `extra` bytes put at the end of the chunk at `inside`, every enclosing chunk grown to match.
+    const auto padded = [&good](const std::vector<long>& enclosing, long inside, const std::string& extra) {
+        std::string b = good;
+        const size_t at = inside + GetDword(good, inside + 2);
+        b.insert(at, extra);
+        for (long chunk : enclosing)
+            PutDword(b, chunk + 2, GetDword(good, chunk + 2) + static_cast<uint32_t>(extra.size()));
+        return b;
+    };
+    struct Ignored {
+        const char* label;
+        std::string bytes;
+    };
+    const Ignored cases[] = {
+        // lib3ds takes a chunk id of 0 for the end of its container, whatever length follows.
+        {"zero padding at the end of a mesh", padded({0, editor, object, mesh}, mesh, std::string(6, '\0'))},
+        {"a zero id with a length of 3 after the faces",
+         padded({0, editor, object, mesh, faces}, faces, std::string("\0\0\3\0\0\0", 6))},
+        {"two zero bytes at the end of the editor chunk", padded({0, editor}, editor, std::string(2, '\0'))},
+        // lib3ds reads the first top-level chunk only.
+        {"bytes after the file's chunk", good + "junk after the chunk"},
+        {"a second top-level chunk too long for the file", good + std::string("\x4D\x4D\xFF\xFF\0\0", 6)},
+    };
+    int n = 0;
+    for (const Ignored& c : cases) {
+        SCOPED_TRACE(c.label);
+        const size_t before = Notices().size();
+        GameObj loaded;
+        EXPECT_TRUE(loaded.LoadMesh(WriteBytes("ignored" + std::to_string(n++) + ".3ds", c.bytes).c_str()));
+        EXPECT_EQ(Notices().substr(before), "");
+        EXPECT_EQ(DrawAndCapture(loaded).size(), 1u);
     }
 }
 

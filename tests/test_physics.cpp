@@ -202,13 +202,13 @@ TEST_F(PhysicsWorld, AddObjectBuildsOnceAddsEachBodyOnceAndRefusesBodiesWithoutR
     EXPECT_TRUE(physics.InWorld(satellite.BodyForNode(0)));
     EXPECT_TRUE(physics.InWorld(satellite.BodyForNode(1)));
 
-    // Node ids that leave a gap: the walk over 0 .. BodyCount()-1 meets a null body and goes on.
+    // Node ids that leave a gap: every body enters all the same.
     BoxObject gappy(2, &physics);
     gappy.AddBox(1, btVector3(50, 0, 0), kHalf5);
     gappy.AddBox(3, btVector3(70, 0, 0), kHalf5);
     physics.AddObject(&gappy);
     EXPECT_TRUE(physics.InWorld(gappy.BodyForNode(1)));
-    EXPECT_FALSE(physics.InWorld(gappy.BodyForNode(3)));
+    EXPECT_TRUE(physics.InWorld(gappy.BodyForNode(3)));
 
     // The walk reads the record of every body: one without it never enters.
     BoxObject bare(1, &physics);
@@ -222,7 +222,7 @@ TEST_F(PhysicsWorld, AddObjectBuildsOnceAddsEachBodyOnceAndRefusesBodiesWithoutR
     EXPECT_FALSE(physics.InWorld(satellite.BodyForNode(0)));
     EXPECT_FALSE(physics.InWorld(satellite.BodyForNode(1)));
     physics.RemoveObject(&satellite);   // already out: nothing happens
-    EXPECT_EQ(physics.World()->getNumCollisionObjects(), 1);
+    EXPECT_EQ(physics.World()->getNumCollisionObjects(), 2);
     physics.RemoveObject(&gappy);
     EXPECT_EQ(physics.World()->getNumCollisionObjects(), 0);
 }

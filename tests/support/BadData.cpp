@@ -10,6 +10,7 @@
 #include "game/Definitions.h"
 #include "render/Chunks3ds.h"
 #include "tests/support/BdfFont.h"
+#include "tests/support/Mesh3ds.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -440,6 +441,23 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         row.messages.push_back(kAppFailure);
         row.checkReason = std::string("no object node named ") + missing.node;
         add(row);
+    }
+    // Valid meshes that lib3ds reads safely: the game plays with them and nothing is refused.
+    {
+        // A flat disc of 200 triangles around one centre point, as the Earth: 200 faces share a
+        // point, all with one normal.
+        TestScene scene;
+        scene.meshes = {FanMesh("Earth", 200)};
+        scene.meshes[0].smoothing.assign(200, 1);
+        scene.nodes = {{"Earth", 0, -1}};
+        TempDir scratch;
+        BadDataRow row;
+        row.name = "earth_mesh_flat_disc";
+        row.file = "meshes/earth.3ds";
+        if (WriteMesh3ds(scratch.File("disc.3ds"), scene))
+            row.bytes = ReadFile(scratch.File("disc.3ds"));
+        row.absent = {"LoadMesh: meshes/earth.3ds"};
+        add(row);   // no checkReason: the checker reports nothing on it
     }
 
     // --- A mesh point the physics cannot hold: the craft's first point moved to x = 1e30, or to

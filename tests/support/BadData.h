@@ -4,7 +4,8 @@
 // 65535 x 65535 pixels; a sound or the music truncated or not audio; the font missing, or a
 // bitmap font in its place; definition values that are not finite or out of their bounds (and legal
 // ones at the bounds, which play), a turret naming one node for both bodies, a mesh point at 1e30;
-// a definition file unreadable, a folder, or starting with a byte-order mark.
+// a definition file unreadable, a folder, or starting with a byte-order mark. Some rows hold valid
+// files instead, which the game must play with and the checker pass.
 // Shared by the bad-data end-to-end test of the game and the data checker's test.
 #pragma once
 

@@ -58,6 +58,11 @@ int Shot::BodyCount()
     return 1;
 }
 
+btRigidBody* Shot::BodyAt(int index)
+{
+    return index == 0 ? Body() : nullptr;
+}
+
 namespace {
 ContactRecorder* recording = nullptr;
 }

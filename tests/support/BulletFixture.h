@@ -38,6 +38,7 @@ public:
     btRigidBody* BodyForNode(int nodeId) override;
     btRigidBody* Body() override;
     int BodyCount() override;
+    btRigidBody* BodyAt(int index) override;
 };
 
 // One handler call as the walk made it, read before the real handler ran.

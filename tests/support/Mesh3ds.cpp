@@ -1,6 +1,7 @@
 // Writes small 3DS test files with lib3ds (see Mesh3ds.h); used by tests that need real meshes.
 #include "tests/support/Mesh3ds.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <lib3ds/file.h>
@@ -62,6 +63,19 @@ TestMesh TriangleMesh(const std::string& name, bool withTexels)
     return mesh;
 }
 
+TestMesh FanMesh(const std::string& name, int faces, float apex)
+{
+    TestMesh mesh;
+    mesh.name = name;
+    mesh.points.push_back({0, 0, apex});
+    const float step = 6.2831853f / static_cast<float>(faces);
+    for (int i = 0; i <= faces; ++i)
+        mesh.points.push_back({std::cos(i * step), std::sin(i * step), 0});
+    for (int i = 0; i < faces; ++i)
+        mesh.faces.push_back({0, static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 2)});
+    return mesh;
+}
+
 bool WriteMesh3ds(const std::string& path, const TestScene& scene)
 {
     Lib3dsFile* file = lib3ds_file_new();
@@ -101,6 +115,8 @@ bool WriteMesh3ds(const std::string& path, const TestScene& scene)
             for (size_t i = 0; i < m.faces.size(); ++i) {
                 for (int k = 0; k < 3; ++k)
                     mesh->faceL[i].points[k] = m.faces[i][k];
+                if (i < m.smoothing.size())
+                    mesh->faceL[i].smoothing = m.smoothing[i];
                 if (i < m.faceMaterials.size())
                     CopyName(mesh->faceL[i].material, sizeof mesh->faceL[i].material,
                              m.faceMaterials[i]);

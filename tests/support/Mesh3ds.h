@@ -23,6 +23,7 @@ struct TestMesh {
     std::vector<std::array<float, 2>> texels;          // empty: no texture coordinates
     std::vector<std::array<uint16_t, 3>> faces;        // indices are written as given, even bad ones
     std::vector<std::string> faceMaterials;            // per face; empty or "" for none
+    std::vector<uint32_t> smoothing;                   // per face, group bits; empty: none
     std::array<float, 3> translation{0, 0, 0};         // mesh matrix: identity rotation plus this
 };
 
@@ -42,6 +43,11 @@ struct TestScene {
 
 // A unit right triangle in the z = 0 plane, named `name`, optionally with texture coordinates.
 TestMesh TriangleMesh(const std::string& name, bool withTexels = true);
+
+// `faces` triangles around one centre point (point 0) at the origin: the rim on the unit circle in
+// the z = 0 plane, the centre raised to z = `apex` (0: a flat disc; else every face's normal
+// differs). No smoothing groups.
+TestMesh FanMesh(const std::string& name, int faces, float apex = 0.0f);
 
 // Writes `scene` to `path` with lib3ds_file_save. False when lib3ds cannot write it.
 bool WriteMesh3ds(const std::string& path, const TestScene& scene);
