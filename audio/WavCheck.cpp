@@ -178,8 +178,13 @@ bool WavCheck::CheckFormat(uint16_t encoding, uint16_t channels, uint32_t rate, 
 
 bool WavCheck::Check(const uint8_t* bytes, size_t size, std::string& reason) const
 {
+    // Every loader of the mixer knows its files by their first four bytes, read whatever is there.
+    if (size < 4) {
+        reason = size == 0 ? "the file is empty" : "it is too short for a sound (" + std::to_string(size) + " bytes)";
+        return false;
+    }
     // The mixer hands files that start "RIFF" or "WAVE" to SDL_LoadWAV_RW; others to other loaders.
-    if (size < 4 || (!Is(bytes, "RIFF") && !Is(bytes, "WAVE")))
+    if (!Is(bytes, "RIFF") && !Is(bytes, "WAVE"))
         return true;
     if (size < 12) {
         reason = "it ends inside its RIFF header";

@@ -22,9 +22,10 @@ public:
     explicit WavCheck(const MixerFormat& mixer) : mixer(mixer) {}
 
     // False, with `reason` (a phrase such as "its sample rate is 0 Hz"), when the bytes are a WAVE
-    // file that is cut or malformed, or that SDL would crash on or play wrong. True for every other
-    // file, also for files that are not RIFF WAVE and for encodings SDL refuses by itself: the mixer
-    // then gives its own reason. Reads only `size` bytes; keeps no pointer.
+    // file that is cut or malformed, or that SDL would crash on or play wrong, or fewer than the
+    // four by which the mixer tells formats apart. True for every other file, also for files that
+    // are not RIFF WAVE and for encodings SDL refuses by itself: the mixer then gives its own
+    // reason. Reads only `size` bytes; keeps no pointer.
     bool Check(const uint8_t* bytes, size_t size, std::string& reason) const;
 
     // The steps SDL 1.2's converter takes from a sound of `format`, `channels` and `rate` to the

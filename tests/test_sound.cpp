@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -101,8 +102,21 @@ TEST_F(Sound, BeforeInitEveryCallSaysSoEvenWithTheFilesThere)
     EXPECT_FALSE(mgr.CheckName("kaboom.wav"));
     EXPECT_FALSE(mgr.PlayMusic(-1));
     mgr.Stop("none");                  // harmless with no device
-    const std::string notInit = "SoundMgr has not been init yet\n";
-    EXPECT_EQ(Messages(), notInit + notInit + notInit + notInit + notInit + "SoundMgr: no music loaded\n");
+    EXPECT_EQ(Messages(), "SoundMgr has not been init yet\nSoundMgr: no music loaded\n");
+}
+
+// Without a device every shot asks: the first time is logged, the rest counted and reported once.
+TEST_F(Sound, WithoutADeviceTheRepeatsAreCountedNotLogged)
+{
+    for (int shot = 0; shot < 600; ++shot)
+        EXPECT_FALSE(mgr.Play("muffed_mgun.wav", 0, SoundMgr::kGunChannel));
+    mgr.ReportRepeats();
+    mgr.ReportRepeats();   // nothing new to say
+    EXPECT_FALSE(mgr.LoadSound("kaboom.wav"));
+    mgr.ReportRepeats();
+    EXPECT_EQ(Messages(), "SoundMgr has not been init yet\n"
+                          "SoundMgr has not been init yet: said 599 more times since the first, not logged\n"
+                          "SoundMgr has not been init yet: said 1 more times since the first, not logged\n");
 }
 
 TEST_F(Sound, InitOpensTheMixerAtTheGameSettings)
@@ -225,15 +239,13 @@ TEST_F(Sound, AFailedMusicLoadNamesItAndLeavesNoMusic)
     ASSERT_TRUE(mgr.LoadMusic("deathmarch.mp3"));
     ASSERT_TRUE(mgr.PlayMusic(-1));
     EXPECT_FALSE(mgr.LoadMusic("missing.mp3"));   // the earlier music is freed first
-    const std::string reason = SDL_GetError();
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     EXPECT_FALSE(mgr.PlayMusic(-1));
     EXPECT_FALSE(mgr.LoadMusic(""));
     EXPECT_EQ(Messages(), "SoundMgr: music loaded: deathmarch.mp3\n"
-                          "SoundMgr: cannot load music missing.mp3. Reason: " + reason + "\n"
+                          "SoundMgr: cannot load music missing.mp3. Reason: not found in ./, ./sounds/ or ./music/\n"
                           "SoundMgr: no music loaded\n"
                           "SoundMgr: no filename specified\n");
-    EXPECT_NE(reason.find("./music/missing.mp3"), std::string::npos) << reason;   // the last folder tried
 }
 
 TEST_F(Sound, AMusicThatCannotPlayIsLogged)
@@ -284,10 +296,10 @@ TEST_F(Sound, LoadAndPlayFailuresAreLoggedAndFalse)
     EXPECT_FALSE(mgr.LoadSound(""));
     EXPECT_FALSE(mgr.Play("", 0, -1));
     expected += "SoundMgr: no filename specified\nSoundMgr: no filename specified\n";
-    // A missing file gives the mixer's last word; a broken one the reason its own folder gave, not
-    // the "cannot open" of the folders tried after it.
+    // A missing file is said to be nowhere; a broken one gets the reason its own folder gave, not
+    // the absence from the folders tried after it.
     EXPECT_FALSE(mgr.LoadSound("missing.wav"));
-    expected += std::string("SoundMgr: cannot load sound missing.wav. Reason: ") + SDL_GetError() + "\n";
+    expected += "SoundMgr: cannot load sound missing.wav. Reason: not found in ./, ./sounds/ or ./music/\n";
     EXPECT_FALSE(mgr.LoadSound("broken.wav"));
     expected += "SoundMgr: cannot load sound broken.wav. Reason: Unrecognized sound file type\n";
     // Never loaded, failed to load, or spelt with another case: all unknown to the registry.
@@ -297,6 +309,49 @@ TEST_F(Sound, LoadAndPlayFailuresAreLoggedAndFalse)
     }
     EXPECT_EQ(Messages(), expected);
     EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+// What the mixer would only call "no data", "an unknown type" or "empty", or would crash on, is
+// named: a folder, a file the system will not open, a header SDL cannot convert. The search goes
+// on to the next folder, and the reason is the first folder's.
+TEST_F(Sound, FilesTheMixerCannotUseAreNamedWithTheRealReason)
+{
+    ASSERT_TRUE(mgr.Init());
+    std::filesystem::create_directories("sounds/folder.wav");
+    std::filesystem::create_directories("music/folder.mp3");
+    std::filesystem::create_symlink("loop.wav", "sounds/loop.wav");   // a link to itself
+    std::filesystem::create_symlink("loop.wav", "loop.wav");
+    ASSERT_TRUE(WriteWav("sounds/zero.wav", 0.1));
+    std::string header = ReadFile("sounds/zero.wav");
+    header.replace(24, 4, std::string(4, '\0'));   // the rate: 0 Hz
+    ASSERT_TRUE(WriteFile("sounds/zero.wav", header));
+    ASSERT_TRUE(WriteWav("music/zero.wav", 0.1));     // the next folder's plays
+    std::filesystem::create_directories("later.wav");
+    ASSERT_TRUE(WriteWav("sounds/later.wav", 0.1));
+
+    const struct {
+        const char* name;
+        bool music;
+        bool loads;
+        std::string message;
+    } cases[] = {
+        {"folder.wav", false, false, "SoundMgr: cannot load sound folder.wav. Reason: is a directory\n"},
+        {"folder.mp3", true, false, "SoundMgr: cannot load music folder.mp3. Reason: is a directory\n"},
+        {"loop.wav", false, false,
+         std::string("SoundMgr: cannot load sound loop.wav. Reason: ") + std::strerror(ELOOP) + "\n"},
+        {"zero.wav", false, true, "SoundMgr: sound loaded: zero.wav\n"},
+        {"later.wav", false, true, "SoundMgr: sound loaded: later.wav\n"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.music ? mgr.LoadMusic(c.name) : mgr.LoadSound(c.name), c.loads) << c.name;
+        expected += c.message;
+    }
+    // With the next folder's file gone the first one's reason shows.
+    std::filesystem::remove("music/zero.wav");
+    EXPECT_FALSE(mgr.LoadSound("zero.wav"));
+    expected += "SoundMgr: cannot load sound zero.wav. Reason: its sample rate is 0 Hz\n";
+    EXPECT_EQ(Messages(), expected);
 }
 
 TEST_F(Sound, WithEveryChannelBusyTheFirstFreeFailsAndStopFreesTheGunChannelOnly)

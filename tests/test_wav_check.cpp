@@ -161,6 +161,8 @@ std::vector<Case> Cases()
         {"a sample rate beyond SDL's int", Pcm(1, 3000000000u), false,
          "its sample rate of 3000000000 Hz is out of range", false},
         // ... and what is cut or malformed.
+        {"empty", "", false, "the file is empty", false},
+        {"shorter than any magic", "RIF", false, "it is too short for a sound (3 bytes)", false},
         {"cut inside the RIFF header", mono.substr(0, 10), false, "it ends inside its RIFF header", false},
         {"nothing after the RIFF header", mono.substr(0, 12), false, "it ends before its fmt chunk", false},
         {"a LIST chunk longer than the file", Riff(std::string("LIST\x64\0\0\0INFO", 12)), false,
