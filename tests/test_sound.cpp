@@ -17,6 +17,7 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "audio/Mp3Frames.h"
 #include "audio/SoundMgr.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/Game.h"
@@ -246,6 +247,51 @@ TEST_F(Sound, AFailedMusicLoadNamesItAndLeavesNoMusic)
                           "SoundMgr: cannot load music missing.mp3. Reason: not found in ./, ./sounds/ or ./music/\n"
                           "SoundMgr: no music loaded\n"
                           "SoundMgr: no filename specified\n");
+}
+
+// The frame search agrees with the mixer's decoder: what it passes plays, what it refuses does
+// not, for real MP3 streams with what taggers and editors put before the first frame.
+TEST_F(Sound, TheMp3CheckPassesWhatTheMixerPlaysAndRefusesWhatItDoesNot)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteMp3("encoded.mp3", 1.0));
+    const std::string mp3 = ReadFile("encoded.mp3");
+    ASSERT_GT(mp3.size(), 4000u);
+    auto id3 = [](const std::string& body) { return std::string("ID3\x04\0\0\0\0\0", 9) + char(body.size()) + body; };
+    // Free format: the bit rate index of every 128 kbit/s frame set to 0, lengths unchanged.
+    std::string free = mp3;
+    for (size_t at = 0; at + 4 <= free.size() && static_cast<unsigned char>(free[at]) == 0xFF;) {
+        const size_t length = 417 + ((free[at + 2] >> 1) & 1);
+        free[at + 2] = static_cast<char>(free[at + 2] & 0x0F);
+        at += length;
+    }
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool plays;
+    } cases[] = {
+        {"as encoded", mp3, true},
+        {"100 zero bytes first", std::string(100, '\0') + mp3, true},
+        {"two ID3v2 tags", id3("TIT2 first tag") + id3("TALB second tag") + mp3, true},
+        {"4000 bytes of text first", std::string(4000, 't') + mp3, true},
+        {"free format", free, true},
+        {"text", std::string(20000, 't'), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFile("music/case.mp3", c.bytes));
+        Mp3Scan scan;
+        std::string reason;
+        EXPECT_EQ(ScanMp3(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), scan, reason), c.plays)
+            << c.what << ": " << reason;
+        Mix_Music* music = Mix_LoadMUS("music/case.mp3");
+        ASSERT_NE(music, nullptr) << c.what;
+        StartCountingMix();
+        ASSERT_EQ(Mix_PlayMusic(music, 0), 0) << c.what;
+        ASSERT_TRUE(WaitForMixed(0.6)) << c.what;
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        EXPECT_EQ(audibleBytes.load() > kBytesPerSecond / 10, c.plays) << c.what << ": " << audibleBytes.load();
+    }
 }
 
 TEST_F(Sound, AMusicThatCannotPlayIsLogged)
