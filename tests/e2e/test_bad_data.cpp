@@ -30,7 +30,9 @@ Outcome RunRow(const BadDataRow& row)
     Outcome outcome;
     GameRun run;
     outcome.applied = row.Apply(run.dir.Path());
-    if (!outcome.applied || !run.Start())
+    ProcessOptions options;
+    options.fileModesBind = row.unreadable;   // the tests may run as root
+    if (!outcome.applied || !run.Start("n\n", options))
         return outcome;
     outcome.started = true;
     if (!row.fatal) {

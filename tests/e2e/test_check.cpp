@@ -25,8 +25,11 @@ CheckRun CheckCopy(const std::vector<const BadDataRow*>& rows)
     for (const BadDataRow* row : rows)
         if (!row->Apply(dir.Path()))
             return result;
+    ProcessOptions options;
+    for (const BadDataRow* row : rows)
+        options.fileModesBind = options.fileModesBind || row->unreadable;   // the tests may run as root
     Process check;
-    if (!check.Start({SKYVANE_CHECK, dir.Path()}) || !check.Wait(60, result.exitCode))
+    if (!check.Start({SKYVANE_CHECK, dir.Path()}, options) || !check.Wait(60, result.exitCode))
         return result;
     result.output = check.Output();
     return result;
@@ -62,6 +65,10 @@ TEST(Check, EveryBadDataRowIsReportedWithItsFileAndReason)
         SCOPED_TRACE(row.name);
         const CheckRun run = CheckCopy({&row});
         EXPECT_EQ(run.exitCode, row.fatal ? 1 : 0) << run.output;
+        if (row.checkReason.empty()) {   // a file the game plays: nothing to say about it
+            EXPECT_EQ(LineFor(run.output, row.file, ""), "") << run.output;
+            continue;
+        }
         const std::string file = row.checkLine ? row.file + ":" + std::to_string(row.checkLine) : row.file;
         const std::string line = LineFor(run.output, file, row.checkReason);
         EXPECT_FALSE(line.empty()) << "no line for " << file << " with \"" << row.checkReason << "\" in:\n"

@@ -1,7 +1,8 @@
 // Broken copies of the generated game data, one row per fault: a definition file missing, empty,
 // with an unknown keyword, an unclosed block or an over-long token; a mesh truncated, corrupted or
 // without a node its definition names; a texture truncated, of the wrong type or depth or claiming
-// 65535 x 65535 pixels; a sound or the music truncated or not audio; the font missing.
+// 65535 x 65535 pixels; a sound or the music truncated, not audio, a folder, unreadable or with a
+// header the mixer cannot survive, music the decoder finds after zeros or tags; the font missing.
 // Shared by the bad-data end-to-end test of the game and the data checker's test.
 #pragma once
 
@@ -12,10 +13,13 @@ struct BadDataRow {
     std::string name;                   // a label for test output: letters, digits and '_'
     std::string file;                   // the broken file, relative to the run folder
     bool remove = false;                // the file is deleted ...
+    bool directory = false;  // the file is replaced by an empty folder
+    bool unreadable = false;  // the file is kept but cannot be read by the game
     std::string bytes;                  // ... or replaced by these bytes
     bool fatal = false;                 // the game must refuse to start (exit code 1)
     std::vector<std::string> messages;  // exact texts the game's log must hold, in this order
-    std::string checkReason;            // what skyvane-check must say on the line naming `file`
+    std::string checkReason;            // what skyvane-check must say on the line naming `file`;
+                                        // empty: it names the file nowhere (the game plays it)
     int checkLine = 0;                  // ... and the line it names there (definition files), or 0
 
     // Breaks the copy of the data in `runDir`. False when the file cannot be written or removed.

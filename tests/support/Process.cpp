@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +94,10 @@ bool Process::Start(const std::vector<std::string>& argv, const ProcessOptions& 
             if (setgid(65534) != 0 || setuid(65534) != 0)
                 _exit(126);
         }
+        if (options.fileModesBind && geteuid() == 0 &&
+            (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+             prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+            _exit(126);   // gone from the bounding set, root's program runs without them
         if (!options.workingDir.empty() && chdir(options.workingDir.c_str()) != 0)
             _exit(126);
         execve(args[0], args.data(), envp.data());

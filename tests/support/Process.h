@@ -14,6 +14,8 @@ struct ProcessOptions {
     std::string input;                      // written to standard input, which is then closed
     bool closeInput = true;                 // false keeps standard input open (and empty) until Stop
     bool dropRoot = false;                  // run as nobody when the test runs as root
+    bool fileModesBind = false;             // as root, without the capabilities that override file
+                                            // modes: a file of mode 000 cannot be read
 };
 
 class Process {
