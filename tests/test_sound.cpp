@@ -461,6 +461,36 @@ TEST_F(Sound, TheGameStartUpPlaysTheMusicInALoop)
     EXPECT_EXIT(StartTheGameAndListen(), testing::ExitedWithCode(0), "");
 }
 
+// The game without an audio device firing for a while, then quitting: QuitApp says how often the
+// manager held its word back, before the log closes.
+[[noreturn]] void FireWithoutADeviceAndQuit(const char* log)
+{
+    LogClose();
+    LogInit(log, "T", "1");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    App.soundMgr.Init();
+    for (int shot = 0; shot < 624; ++shot)
+        App.soundMgr.Play("muffed_mgun.wav", 0, SoundMgr::kGunChannel);
+    QuitApp(0);
+}
+
+TEST_F(Sound, QuittingReportsTheRepeatsHeldBackWithoutADevice)
+{
+    // The child runs this test again in a folder of its own: it is told the parent's log.
+    setenv("SKYVANE_QUIT_LOG", dir.File("quit.txt").c_str(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FireWithoutADeviceAndQuit(std::getenv("SKYVANE_QUIT_LOG")), testing::ExitedWithCode(0), "");
+    unsetenv("SKYVANE_QUIT_LOG");
+    const std::string log = ReadFile(dir.File("quit.txt"));
+    const size_t opened = log.find("SoundMgr: Couldn't set 44100 16 bit audio: ");
+    EXPECT_NE(opened, std::string::npos) << log;
+    EXPECT_NE(log.find("\nSoundMgr has not been init yet\n"
+                       "SoundMgr has not been init yet: said 623 more times since the first, not logged\n"
+                       "\n-- Closing Log...\n"),
+              std::string::npos)
+        << log;
+}
+
 // The real binary with its music: it loads, plays while the game runs, and the mixer is torn down
 // cleanly after SDL has shut down.
 TEST(SoundInGame, TheGameLoadsItsMusicAndExitsCleanly)
