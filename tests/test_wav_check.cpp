@@ -224,15 +224,18 @@ int LoadInAChild(const std::string& bytes)
 
 TEST(WavCheck, EveryFilePassedLoadsInTheRealMixerWithoutACrashAndTheRefusedCrashesDo)
 {
+    const WavCheck check{MixerFormat()};
     for (const Case& c : Cases()) {
-        if (!c.accepted && !c.crashesTheMixer)
+        std::string reason;
+        const bool passed = check.Check(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), reason);
+        if (!passed && !c.crashesTheMixer)
             continue;
         const int result = LoadInAChild(c.bytes);
         ASSERT_NE(result, 4) << "no audio device from SDL's dummy driver";
+        if (passed)
+            EXPECT_TRUE(result == 0 || result == 3) << c.what << ": passed, and the mixer died (" << result << ")";
         if (c.crashesTheMixer)
             EXPECT_TRUE(result != 0 && result != 3) << c.what << ": the mixer survived it (" << result << ")";
-        else
-            EXPECT_TRUE(result == 0 || result == 3) << c.what << ": the mixer died (" << result << ")";
     }
 }
 
