@@ -265,17 +265,19 @@ TEST_F(Sound, TheMp3CheckPassesWhatTheMixerPlaysAndRefusesWhatItDoesNot)
         free[at + 2] = static_cast<char>(free[at + 2] & 0x0F);
         at += length;
     }
+    const std::string tags = id3("TIT2 first tag") + id3("TALB second tag");
     const struct {
         const char* what;
         std::string bytes;
         bool plays;
+        size_t first;   // where the encoder's first frame is
     } cases[] = {
-        {"as encoded", mp3, true},
-        {"100 zero bytes first", std::string(100, '\0') + mp3, true},
-        {"two ID3v2 tags", id3("TIT2 first tag") + id3("TALB second tag") + mp3, true},
-        {"4000 bytes of text first", std::string(4000, 't') + mp3, true},
-        {"free format", free, true},
-        {"text", std::string(20000, 't'), false},
+        {"as encoded", mp3, true, 0},
+        {"100 zero bytes first", std::string(100, '\0') + mp3, true, 100},
+        {"two ID3v2 tags", tags + mp3, true, tags.size()},
+        {"4000 bytes of text first", std::string(4000, 't') + mp3, true, 4000},
+        {"free format", free, true, 0},
+        {"text", std::string(20000, 't'), false, 0},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WriteFile("music/case.mp3", c.bytes));
@@ -283,6 +285,7 @@ TEST_F(Sound, TheMp3CheckPassesWhatTheMixerPlaysAndRefusesWhatItDoesNot)
         std::string reason;
         EXPECT_EQ(ScanMp3(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), scan, reason), c.plays)
             << c.what << ": " << reason;
+        EXPECT_EQ(scan.firstFrame, c.first) << c.what;
         Mix_Music* music = Mix_LoadMUS("music/case.mp3");
         ASSERT_NE(music, nullptr) << c.what;
         StartCountingMix();
