@@ -481,31 +481,27 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
             add(row);
         }
     }
-    {
-        BadDataRow row;   // the game's own reason, not "Mix_LoadWAV_RW with NULL src"
-        row.name = "sound_unreadable";
-        row.file = "sounds/kaboom.wav";
-        row.unreadable = true;
-        row.messages = {"SoundMgr: cannot load sound kaboom.wav. Reason: Permission denied\n"};
-        row.checkReason = "Permission denied";
-        add(row);
-    }
-    {
-        BadDataRow row;   // not "Unrecognized sound file type"
-        row.name = "sound_directory";
-        row.file = "sounds/jetexplo.wav";
-        row.directory = true;
-        row.messages = {"SoundMgr: cannot load sound jetexplo.wav. Reason: is a directory\n"};
-        row.checkReason = "is a directory";
-        add(row);
-    }
-    {
-        BadDataRow row;   // not "the file is empty"
-        row.name = "music_directory";
-        row.file = "music/deathmarch.mp3";
-        row.directory = true;
-        row.messages = {"SoundMgr: cannot load music deathmarch.mp3. Reason: is a directory\n"};
-        row.checkReason = "is a directory";
+    // Files the mixer cannot even read, with what it would have said in their place.
+    struct Unusable {
+        const char* tag;
+        const char* file;
+        bool unreadable;   // else a folder
+        const char* message;
+    };
+    for (const Unusable& unusable :
+         {Unusable{"sound_unreadable", "sounds/kaboom.wav", true,   // not "Mix_LoadWAV_RW with NULL src"
+                   "SoundMgr: cannot load sound kaboom.wav. Reason: Permission denied\n"},
+          Unusable{"sound_directory", "sounds/jetexplo.wav", false,   // not "Unrecognized sound file type"
+                   "SoundMgr: cannot load sound jetexplo.wav. Reason: is a directory\n"},
+          Unusable{"music_directory", "music/deathmarch.mp3", false,   // not "the file is empty"
+                   "SoundMgr: cannot load music deathmarch.mp3. Reason: is a directory\n"}}) {
+        BadDataRow row;
+        row.name = unusable.tag;
+        row.file = unusable.file;
+        row.unreadable = unusable.unreadable;
+        row.directory = !unusable.unreadable;
+        row.messages = {unusable.message};
+        row.checkReason = unusable.unreadable ? "Permission denied" : "is a directory";
         add(row);
     }
     {
