@@ -285,6 +285,7 @@ bool GameEnded(uint32_t nowTicks)
 
 void QuitApp(int code)
 {
+    App.soundMgr.ReportRepeats();
     LogClose();
     SDL_Quit();
     std::exit(code);

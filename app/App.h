@@ -111,6 +111,7 @@ void EndFrame();
 // deathTime. Both need App's objects made (a missing one counts as alive).
 bool GameEnded(uint32_t nowTicks);
 
-// Closes the log, shuts SDL down and exits with `code` (0 for an ordinary end, 1 for a failure).
+// Has the sound manager report what it held back, closes the log, shuts SDL down and exits with
+// `code` (0 for an ordinary end, 1 for a failure).
 // Never returns; the global objects are destroyed by exit().
 [[noreturn]] void QuitApp(int code);

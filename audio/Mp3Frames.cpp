@@ -1,6 +1,7 @@
 // The MPEG audio frame walk (see audio/Mp3Frames.h).
 #include "audio/Mp3Frames.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,35 +17,108 @@ const int kBitrates[2][3][16] = {
 };
 const int kSampleRates[3] = {44100, 48000, 32000};   // MPEG-1; halved for MPEG-2, quartered for 2.5
 
-// The length in bytes of the frame whose header starts at `p`, or 0 when it is no frame header
-// (a free-format frame, whose length the header does not give, counts as none).
-size_t FrameLength(const uint8_t* p)
+// libmad's input buffer (as SDL_mixer sizes it), the farthest it looks for a free-format frame's end.
+constexpr size_t kDecoderBuffer = 5 * 8192;
+
+// A frame header as libmad's decode_header reads it.
+struct Header {
+    int layer = 0;          // 1, 2 or 3
+    bool lsf = false;       // MPEG-2 or 2.5: half the slots per layer III frame
+    int sampleRate = 0;
+    long bitRate = 0;       // bits a second; 0 for free format
+    int padding = 0;
+    int headerBytes = 4;    // 6 with a CRC
+};
+
+bool Sync(const uint8_t* p)
 {
-    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0)
-        return 0;
+    return p[0] == 0xFF && (p[1] & 0xE0) == 0xE0;
+}
+
+// The header at `p` (a sync word there, four bytes readable); false where libmad refuses it.
+bool ReadHeader(const uint8_t* p, Header& header)
+{
     const int version = (p[1] >> 3) & 3;   // 0 MPEG-2.5, 1 reserved, 2 MPEG-2, 3 MPEG-1
     const int layerBits = (p[1] >> 1) & 3; // 1 layer III, 2 layer II, 3 layer I
     const int bitrateIndex = p[2] >> 4;
     const int rateIndex = (p[2] >> 2) & 3;
-    const int padding = (p[2] >> 1) & 1;
-    if (version == 1 || layerBits == 0 || rateIndex == 3)
+    if (version == 1 || layerBits == 0 || bitrateIndex == 15 || rateIndex == 3)
+        return false;
+    header.lsf = version != 3;
+    header.layer = 4 - layerBits;
+    header.bitRate = kBitrates[header.lsf ? 1 : 0][header.layer - 1][bitrateIndex] * 1000L;
+    header.sampleRate = kSampleRates[rateIndex] >> (version == 2 ? 1 : version == 0 ? 2 : 0);
+    header.padding = (p[2] >> 1) & 1;
+    header.headerBytes = (p[1] & 1) ? 4 : 6;
+    return true;
+}
+
+int SlotsPerFrame(const Header& header)
+{
+    return header.layer == 3 && header.lsf ? 72 : 144;
+}
+
+size_t FrameLength(const Header& header, long bitRate)
+{
+    if (header.layer == 1)
+        return static_cast<size_t>((12 * bitRate / header.sampleRate + header.padding) * 4);
+    return static_cast<size_t>(SlotsPerFrame(header) * bitRate / header.sampleRate + header.padding);
+}
+
+// A free-format frame's bit rate as libmad's free_bitrate finds it: from the distance to the next
+// header of the same layer and sample rate that gives at least 8 kbit/s, within its input buffer.
+// 0 when there is none, or when a layer III rate comes out above 640 kbit/s.
+long FreeBitRate(const uint8_t* bytes, size_t size, size_t at, const Header& header)
+{
+    const size_t end = std::min(size, at + kDecoderBuffer);
+    long kbps = 0;
+    for (size_t pos = at + static_cast<size_t>(header.headerBytes); pos + 4 <= end; ++pos) {
+        Header next;
+        if (!Sync(bytes + pos) || !ReadHeader(bytes + pos, next) || next.layer != header.layer ||
+            next.sampleRate != header.sampleRate)
+            continue;
+        const long distance = static_cast<long>(pos - at);
+        kbps = header.layer == 1 ? header.sampleRate * (distance - 4 * header.padding + 4) / 48 / 1000
+                                 : header.sampleRate * (distance - header.padding + 1) / SlotsPerFrame(header) / 1000;
+        if (kbps >= 8)
+            break;
+    }
+    if (kbps < 8 || (header.layer == 3 && kbps > 640))
         return 0;
-    const bool mpeg1 = version == 3;
-    const int layer = 4 - layerBits;        // 1, 2 or 3
-    const int kbps = kBitrates[mpeg1 ? 0 : 1][layer - 1][bitrateIndex];
-    if (kbps == 0)
-        return 0;
-    int rate = kSampleRates[rateIndex];
-    if (version == 2)
-        rate /= 2;
-    else if (version == 0)
-        rate /= 4;
-    const long bitsPerSecond = kbps * 1000L;
-    if (layer == 1)
-        return static_cast<size_t>((12 * bitsPerSecond / rate + padding) * 4);
-    if (layer == 3 && !mpeg1)
-        return static_cast<size_t>(72 * bitsPerSecond / rate + padding);
-    return static_cast<size_t>(144 * bitsPerSecond / rate + padding);
+    return kbps * 1000;
+}
+
+// What a search for the first frame met before it found one (or instead).
+enum class FirstMiss { None, Cut, Alone };
+
+// The first offset from `from` at which libmad, not yet locked on, takes a frame: a header it
+// reads, a whole frame, and the sync word of another right after it. `size` when there is none;
+// `miss` then says what the first header seen lacked. `freeRate` is the bit rate it found for a
+// free-format frame.
+size_t FindFirstFrame(const uint8_t* bytes, size_t size, size_t from, Header& header, long& freeRate, FirstMiss& miss)
+{
+    miss = FirstMiss::None;
+    for (size_t pos = from; pos + 4 <= size; ++pos) {
+        if (!Sync(bytes + pos) || !ReadHeader(bytes + pos, header))
+            continue;
+        long bitRate = header.bitRate;
+        if (bitRate == 0 && (bitRate = FreeBitRate(bytes, size, pos, header)) == 0)
+            continue;
+        const size_t length = FrameLength(header, bitRate);
+        if (length > size - pos) {
+            if (miss == FirstMiss::None)
+                miss = FirstMiss::Cut;
+            continue;
+        }
+        if (size - pos - length < 2 || !Sync(bytes + pos + length)) {
+            if (miss == FirstMiss::None)
+                miss = FirstMiss::Alone;
+            continue;
+        }
+        freeRate = header.bitRate == 0 ? bitRate : 0;
+        return pos;
+    }
+    return size;
 }
 
 } // namespace
@@ -63,17 +137,38 @@ bool ScanMp3(const uint8_t* bytes, size_t size, Mp3Scan& scan, std::string& reas
 {
     scan = Mp3Scan();
     size_t pos = 0;
-    // An ID3v2 tag: "ID3", version, flags, a 28-bit size in four 7-bit bytes, and maybe a footer.
-    if (size >= 10 && std::memcmp(bytes, "ID3", 3) == 0) {
-        const size_t tag = (static_cast<size_t>(bytes[6] & 0x7F) << 21) | ((bytes[7] & 0x7F) << 14) |
-                           ((bytes[8] & 0x7F) << 7) | (bytes[9] & 0x7F);
-        pos = 10 + tag + ((bytes[5] & 0x10) ? 10 : 0);
-        if (pos > size) {
-            reason = "its ID3 tag runs past the end of the file";
-            scan.stopOffset = size;
-            return false;
+    // ID3v2 tags, one after another: "ID3", version, flags, a 28-bit size in four 7-bit bytes, and
+    // maybe a footer. libmad knows no tags and searches through them; passing them here keeps a
+    // picture in one from passing for a frame. A tag that runs past the end is searched too.
+    bool tagPastEnd = false;
+    while (size - pos >= 10 && std::memcmp(bytes + pos, "ID3", 3) == 0) {
+        const uint8_t* tag = bytes + pos;
+        const size_t body = (static_cast<size_t>(tag[6] & 0x7F) << 21) | ((tag[7] & 0x7F) << 14) |
+                            ((tag[8] & 0x7F) << 7) | (tag[9] & 0x7F);
+        const size_t length = 10 + body + ((tag[5] & 0x10) ? 10 : 0);
+        if (length > size - pos) {
+            tagPastEnd = true;
+            break;
         }
+        pos += length;
     }
+    Header header;
+    long freeRate = 0;
+    FirstMiss miss = FirstMiss::None;
+    pos = FindFirstFrame(bytes, size, pos, header, freeRate, miss);
+    if (pos == size) {
+        reason = size == 0                 ? "the file is empty"
+                 : tagPastEnd              ? "its ID3 tag runs past the end of the file"
+                 : miss == FirstMiss::Cut   ? "it ends inside its first MPEG audio frame"
+                 : miss == FirstMiss::Alone ? "no two MPEG audio frames follow each other in it"
+                                            : "no MPEG audio frame in it";
+        scan.truncated = miss == FirstMiss::Cut;
+        scan.stopOffset = tagPastEnd ? size : 0;
+        return false;
+    }
+    scan.firstFrame = pos;
+    // Locked on, libmad takes frame after frame; where one is missing it searches again as at
+    // the start and plays on from the next frame it takes.
     while (pos < size) {
         if (size - pos == 128 && std::memcmp(bytes + pos, "TAG", 3) == 0)
             break;   // the ID3v1 tag that closes many files
@@ -81,15 +176,24 @@ bool ScanMp3(const uint8_t* bytes, size_t size, Mp3Scan& scan, std::string& reas
             scan.truncated = true;
             break;
         }
-        const size_t length = FrameLength(bytes + pos);
+        Header next;
+        size_t length = 0;
+        if (Sync(bytes + pos) && ReadHeader(bytes + pos, next)) {
+            if (next.bitRate == 0 && freeRate == 0)
+                freeRate = FreeBitRate(bytes, size, pos, next);
+            const long bitRate = next.bitRate != 0 ? next.bitRate : freeRate;
+            length = bitRate != 0 ? FrameLength(next, bitRate) : 0;
+        }
         if (length == 0) {
-            if (scan.frames == 0) {
-                reason = "no MPEG audio frame at its start";
-                scan.stopOffset = pos;
-                return false;
+            Header again;
+            FirstMiss ignored;
+            const size_t resume = FindFirstFrame(bytes, size, pos + 1, again, freeRate, ignored);
+            if (resume == size) {
+                scan.trailingJunk = true;
+                break;
             }
-            scan.trailingJunk = true;
-            break;
+            pos = resume;
+            continue;
         }
         if (length > size - pos) {
             scan.truncated = true;
@@ -99,11 +203,5 @@ bool ScanMp3(const uint8_t* bytes, size_t size, Mp3Scan& scan, std::string& reas
         pos += length;
     }
     scan.stopOffset = pos;
-    if (scan.frames == 0) {
-        reason = size == 0       ? "the file is empty"
-                 : scan.truncated ? "it ends inside its first MPEG audio frame"
-                                  : "no MPEG audio frame in it";
-        return false;
-    }
     return true;
 }

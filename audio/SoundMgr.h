@@ -8,6 +8,13 @@
 
 #include <SDL/SDL_mixer.h>
 
+// What a search of the folders for a sound or music file found when it did not load.
+struct SoundSearch {
+    std::string path;     // the first file of that name that was there ("" when none was)
+    std::string reason;   // why that file did not load, or that no folder holds the name
+    std::string note;     // music that loaded: where its MPEG audio is cut short or ends in junk
+};
+
 // Opens the audio device, loads one music file and any number of effects by file name (tried in
 // "./", "./sounds/" and "./music/" in that order, folder + name), and plays effects by the name
 // they were loaded with. Every failure is one logged message and a false result; the game goes on
@@ -44,11 +51,25 @@ public:
     // Halts the gun channel; `name` is not used. Does nothing before a successful Init.
     void Stop(std::string name);
 
-    // The test every load and play starts with: initialised, and a name given.
+    // The test every load and play starts with: initialised, and a name given. Without a device
+    // only the first call logs so; the others are counted for ReportRepeats.
     bool CheckName(const std::string& name);
+    // Logs how many "has not been init yet" messages were held back since the last report, if any.
+    // QuitApp calls it before the log closes.
+    void ReportRepeats();
+
+    // The searches LoadSound and LoadMusic run, without a word logged: the first folder whose file
+    // loads gives the result; else null, with `search` naming the first file there and why it did
+    // not load. Every file is read by the manager first, so a folder, an unreadable file or a
+    // header the mixer would crash on is named as such. Need the mixer open; the data checker
+    // runs them too. The caller owns what they return.
+    Mix_Chunk* FindSound(const std::string& name, SoundSearch& search) const;
+    Mix_Music* FindMusic(const std::string& name, SoundSearch& search) const;
 
 private:
     bool initialised;                         // the audio device is open
+    long notInitRepeats = 0;                  // "has not been init yet" held back since the first
+    bool notInitLogged = false;               // ... which was logged
     std::map<std::string, Mix_Chunk*> sounds; // loaded effects by name; owned
     std::vector<std::string> searchDirs;      // "./", "./sounds/", "./music/"; fixed
     Mix_Music* music;                         // the loaded music, null when none; owned

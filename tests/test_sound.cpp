@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "app/App.h"
 #include "app/Log.h"
+#include "audio/Mp3Frames.h"
 #include "audio/SoundMgr.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/Game.h"
@@ -101,8 +103,21 @@ TEST_F(Sound, BeforeInitEveryCallSaysSoEvenWithTheFilesThere)
     EXPECT_FALSE(mgr.CheckName("kaboom.wav"));
     EXPECT_FALSE(mgr.PlayMusic(-1));
     mgr.Stop("none");                  // harmless with no device
-    const std::string notInit = "SoundMgr has not been init yet\n";
-    EXPECT_EQ(Messages(), notInit + notInit + notInit + notInit + notInit + "SoundMgr: no music loaded\n");
+    EXPECT_EQ(Messages(), "SoundMgr has not been init yet\nSoundMgr: no music loaded\n");
+}
+
+// Without a device every shot asks: the first time is logged, the rest counted and reported once.
+TEST_F(Sound, WithoutADeviceTheRepeatsAreCountedNotLogged)
+{
+    for (int shot = 0; shot < 600; ++shot)
+        EXPECT_FALSE(mgr.Play("muffed_mgun.wav", 0, SoundMgr::kGunChannel));
+    mgr.ReportRepeats();
+    mgr.ReportRepeats();   // nothing new to say
+    EXPECT_FALSE(mgr.LoadSound("kaboom.wav"));
+    mgr.ReportRepeats();
+    EXPECT_EQ(Messages(), "SoundMgr has not been init yet\n"
+                          "SoundMgr has not been init yet: said 599 more times since the first, not logged\n"
+                          "SoundMgr has not been init yet: said 1 more times since the first, not logged\n");
 }
 
 TEST_F(Sound, InitOpensTheMixerAtTheGameSettings)
@@ -225,15 +240,61 @@ TEST_F(Sound, AFailedMusicLoadNamesItAndLeavesNoMusic)
     ASSERT_TRUE(mgr.LoadMusic("deathmarch.mp3"));
     ASSERT_TRUE(mgr.PlayMusic(-1));
     EXPECT_FALSE(mgr.LoadMusic("missing.mp3"));   // the earlier music is freed first
-    const std::string reason = SDL_GetError();
     EXPECT_EQ(Mix_PlayingMusic(), 0);
     EXPECT_FALSE(mgr.PlayMusic(-1));
     EXPECT_FALSE(mgr.LoadMusic(""));
     EXPECT_EQ(Messages(), "SoundMgr: music loaded: deathmarch.mp3\n"
-                          "SoundMgr: cannot load music missing.mp3. Reason: " + reason + "\n"
+                          "SoundMgr: cannot load music missing.mp3. Reason: not found in ./, ./sounds/ or ./music/\n"
                           "SoundMgr: no music loaded\n"
                           "SoundMgr: no filename specified\n");
-    EXPECT_NE(reason.find("./music/missing.mp3"), std::string::npos) << reason;   // the last folder tried
+}
+
+// The frame search agrees with the mixer's decoder: what it passes plays, what it refuses does
+// not, for real MP3 streams with what taggers and editors put before the first frame.
+TEST_F(Sound, TheMp3CheckPassesWhatTheMixerPlaysAndRefusesWhatItDoesNot)
+{
+    ASSERT_TRUE(mgr.Init());
+    ASSERT_TRUE(WriteMp3("encoded.mp3", 1.0));
+    const std::string mp3 = ReadFile("encoded.mp3");
+    ASSERT_GT(mp3.size(), 4000u);
+    auto id3 = [](const std::string& body) { return std::string("ID3\x04\0\0\0\0\0", 9) + char(body.size()) + body; };
+    // Free format: the bit rate index of every 128 kbit/s frame set to 0, lengths unchanged.
+    std::string free = mp3;
+    for (size_t at = 0; at + 4 <= free.size() && static_cast<unsigned char>(free[at]) == 0xFF;) {
+        const size_t length = 417 + ((free[at + 2] >> 1) & 1);
+        free[at + 2] = static_cast<char>(free[at + 2] & 0x0F);
+        at += length;
+    }
+    const std::string tags = id3("TIT2 first tag") + id3("TALB second tag");
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool plays;
+        size_t first;   // where the encoder's first frame is
+    } cases[] = {
+        {"as encoded", mp3, true, 0},
+        {"100 zero bytes first", std::string(100, '\0') + mp3, true, 100},
+        {"two ID3v2 tags", tags + mp3, true, tags.size()},
+        {"4000 bytes of text first", std::string(4000, 't') + mp3, true, 4000},
+        {"free format", free, true, 0},
+        {"text", std::string(20000, 't'), false, 0},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteFile("music/case.mp3", c.bytes));
+        Mp3Scan scan;
+        std::string reason;
+        EXPECT_EQ(ScanMp3(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), scan, reason), c.plays)
+            << c.what << ": " << reason;
+        EXPECT_EQ(scan.firstFrame, c.first) << c.what;
+        Mix_Music* music = Mix_LoadMUS("music/case.mp3");
+        ASSERT_NE(music, nullptr) << c.what;
+        StartCountingMix();
+        ASSERT_EQ(Mix_PlayMusic(music, 0), 0) << c.what;
+        ASSERT_TRUE(WaitForMixed(0.6)) << c.what;
+        Mix_HaltMusic();
+        Mix_FreeMusic(music);
+        EXPECT_EQ(audibleBytes.load() > kBytesPerSecond / 10, c.plays) << c.what << ": " << audibleBytes.load();
+    }
 }
 
 TEST_F(Sound, AMusicThatCannotPlayIsLogged)
@@ -284,10 +345,10 @@ TEST_F(Sound, LoadAndPlayFailuresAreLoggedAndFalse)
     EXPECT_FALSE(mgr.LoadSound(""));
     EXPECT_FALSE(mgr.Play("", 0, -1));
     expected += "SoundMgr: no filename specified\nSoundMgr: no filename specified\n";
-    // A missing file gives the mixer's last word; a broken one the reason its own folder gave, not
-    // the "cannot open" of the folders tried after it.
+    // A missing file is said to be nowhere; a broken one gets the reason its own folder gave, not
+    // the absence from the folders tried after it.
     EXPECT_FALSE(mgr.LoadSound("missing.wav"));
-    expected += std::string("SoundMgr: cannot load sound missing.wav. Reason: ") + SDL_GetError() + "\n";
+    expected += "SoundMgr: cannot load sound missing.wav. Reason: not found in ./, ./sounds/ or ./music/\n";
     EXPECT_FALSE(mgr.LoadSound("broken.wav"));
     expected += "SoundMgr: cannot load sound broken.wav. Reason: Unrecognized sound file type\n";
     // Never loaded, failed to load, or spelt with another case: all unknown to the registry.
@@ -297,6 +358,49 @@ TEST_F(Sound, LoadAndPlayFailuresAreLoggedAndFalse)
     }
     EXPECT_EQ(Messages(), expected);
     EXPECT_EQ(Mix_Playing(-1), 0);
+}
+
+// What the mixer would only call "no data", "an unknown type" or "empty", or would crash on, is
+// named: a folder, a file the system will not open, a header SDL cannot convert. The search goes
+// on to the next folder, and the reason is the first folder's.
+TEST_F(Sound, FilesTheMixerCannotUseAreNamedWithTheRealReason)
+{
+    ASSERT_TRUE(mgr.Init());
+    std::filesystem::create_directories("sounds/folder.wav");
+    std::filesystem::create_directories("music/folder.mp3");
+    std::filesystem::create_symlink("loop.wav", "sounds/loop.wav");   // a link to itself
+    std::filesystem::create_symlink("loop.wav", "loop.wav");
+    ASSERT_TRUE(WriteWav("sounds/zero.wav", 0.1));
+    std::string header = ReadFile("sounds/zero.wav");
+    header.replace(24, 4, std::string(4, '\0'));   // the rate: 0 Hz
+    ASSERT_TRUE(WriteFile("sounds/zero.wav", header));
+    ASSERT_TRUE(WriteWav("music/zero.wav", 0.1));     // the next folder's plays
+    std::filesystem::create_directories("later.wav");
+    ASSERT_TRUE(WriteWav("sounds/later.wav", 0.1));
+
+    const struct {
+        const char* name;
+        bool music;
+        bool loads;
+        std::string message;
+    } cases[] = {
+        {"folder.wav", false, false, "SoundMgr: cannot load sound folder.wav. Reason: is a directory\n"},
+        {"folder.mp3", true, false, "SoundMgr: cannot load music folder.mp3. Reason: is a directory\n"},
+        {"loop.wav", false, false,
+         std::string("SoundMgr: cannot load sound loop.wav. Reason: ") + std::strerror(ELOOP) + "\n"},
+        {"zero.wav", false, true, "SoundMgr: sound loaded: zero.wav\n"},
+        {"later.wav", false, true, "SoundMgr: sound loaded: later.wav\n"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.music ? mgr.LoadMusic(c.name) : mgr.LoadSound(c.name), c.loads) << c.name;
+        expected += c.message;
+    }
+    // With the next folder's file gone the first one's reason shows.
+    std::filesystem::remove("music/zero.wav");
+    EXPECT_FALSE(mgr.LoadSound("zero.wav"));
+    expected += "SoundMgr: cannot load sound zero.wav. Reason: its sample rate is 0 Hz\n";
+    EXPECT_EQ(Messages(), expected);
 }
 
 TEST_F(Sound, WithEveryChannelBusyTheFirstFreeFailsAndStopFreesTheGunChannelOnly)
@@ -358,6 +462,36 @@ TEST_F(Sound, TheGameStartUpPlaysTheMusicInALoop)
         ASSERT_TRUE(WriteMp3("music/deathmarch.mp3", 0.3));
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartTheGameAndListen(), testing::ExitedWithCode(0), "");
+}
+
+// The game without an audio device firing for a while, then quitting: QuitApp says how often the
+// manager held its word back, before the log closes.
+[[noreturn]] void FireWithoutADeviceAndQuit(const char* log)
+{
+    LogClose();
+    LogInit(log, "T", "1");
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    App.soundMgr.Init();
+    for (int shot = 0; shot < 624; ++shot)
+        App.soundMgr.Play("muffed_mgun.wav", 0, SoundMgr::kGunChannel);
+    QuitApp(0);
+}
+
+TEST_F(Sound, QuittingReportsTheRepeatsHeldBackWithoutADevice)
+{
+    // The child runs this test again in a folder of its own: it is told the parent's log.
+    setenv("SKYVANE_QUIT_LOG", dir.File("quit.txt").c_str(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FireWithoutADeviceAndQuit(std::getenv("SKYVANE_QUIT_LOG")), testing::ExitedWithCode(0), "");
+    unsetenv("SKYVANE_QUIT_LOG");
+    const std::string log = ReadFile(dir.File("quit.txt"));
+    const size_t opened = log.find("SoundMgr: Couldn't set 44100 16 bit audio: ");
+    EXPECT_NE(opened, std::string::npos) << log;
+    EXPECT_NE(log.find("\nSoundMgr has not been init yet\n"
+                       "SoundMgr has not been init yet: said 623 more times since the first, not logged\n"
+                       "\n-- Closing Log...\n"),
+              std::string::npos)
+        << log;
 }
 
 // The real binary with its music: it loads, plays while the game runs, and the mixer is torn down

@@ -1,11 +1,14 @@
 // The bad-data rows (see tests/support/BadData.h): each row's broken bytes and what it must cause.
 #include "tests/support/BadData.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <tuple>
 
 #include "game/Definitions.h"
 #include "render/Chunks3ds.h"
@@ -552,8 +555,8 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         row.name = "sound_truncated";
         row.file = "sounds/kaboom.wav";
         row.bytes = boom.substr(0, boom.size() / 3);
-        row.messages = {"SoundMgr: cannot load sound kaboom.wav. Reason: Error reading from datastream\n"};
-        row.checkReason = "Error reading from datastream";
+        row.messages = {"SoundMgr: cannot load sound kaboom.wav. Reason: its data chunk runs past the end of the file\n"};
+        row.checkReason = "its data chunk runs past the end of the file";
         add(row);
     }
     {
@@ -581,9 +584,114 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         row.name = "music_not_audio";
         row.file = "music/deathmarch.mp3";
         row.bytes = "This is not music, only some text with an .mp3 name.\n";
-        row.messages = {"SoundMgr: cannot load music deathmarch.mp3. Reason: no MPEG audio frame at its start\n"};
-        row.checkReason = "no MPEG audio frame at its start";
+        row.messages = {"SoundMgr: cannot load music deathmarch.mp3. Reason: no MPEG audio frame in it\n"};
+        row.checkReason = "no MPEG audio frame in it";
         add(row);
+    }
+
+    // --- Sounds whose header SDL's loader or converter dies on, files the mixer cannot even read,
+    // and music the decoder finds behind what comes first: the game names each and plays on.
+    {
+        // The generated sounds are 16-bit mono PCM with the 44-byte header: rate at 24, channels at 22.
+        struct Header {
+            const char* tag;
+            const char* file;
+            size_t offset;
+            std::initializer_list<unsigned char> values;
+            const char* reason;
+        };
+        for (const Header& header :
+             {Header{"sound_rate_zero", "sounds/kaboom.wav", 24, {0, 0, 0, 0}, "its sample rate is 0 Hz"},
+              Header{"sound_rate_one", "sounds/jetexplo.wav", 24, {1, 0, 0, 0},
+                     "its sample rate of 1 Hz is too far from the mixer's 22050 Hz to convert"},
+              Header{"sound_no_channels", "sounds/bigboom.wav", 22, {0, 0}, "it has 0 channels"}}) {
+            BadDataRow row;
+            row.name = header.tag;
+            row.file = header.file;
+            row.bytes = Patched(original(header.file), header.offset, header.values);
+            const std::string name = row.file.substr(row.file.find('/') + 1);
+            row.messages = {"SoundMgr: cannot load sound " + name + ". Reason: " + header.reason + "\n"};
+            row.checkReason = header.reason;
+            add(row);
+        }
+        // ADPCM whose blocks are 0 bytes long, as the gun sound: SDL divides by the block size.
+        auto put = [](std::string& out, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                out += static_cast<char>((value >> (8 * i)) & 0xff);
+        };
+        auto adpcm = [&](unsigned encoding, const std::string& extra) {
+            std::string fmt;
+            for (const auto& [value, bytes] : std::initializer_list<std::pair<uint32_t, int>>{
+                     {encoding, 2}, {1, 2}, {22050, 4}, {11100, 4}, {0, 2}, {4, 2}})
+                put(fmt, value, bytes);
+            fmt += extra;
+            std::string chunks = "fmt ";
+            put(chunks, static_cast<uint32_t>(fmt.size()), 4);
+            chunks += fmt + "data";
+            put(chunks, 1024, 4);
+            chunks += std::string(1024, '\0');
+            std::string wav = "RIFF";
+            put(wav, static_cast<uint32_t>(chunks.size() + 4), 4);
+            return wav + "WAVE" + chunks;
+        };
+        std::string ima, ms;
+        put(ima, 2, 2);     // cbSize
+        put(ima, 505, 2);   // samples per block
+        put(ms, 32, 2);
+        put(ms, 500, 2);
+        put(ms, 7, 2);      // the seven standard coefficient pairs
+        for (int value : {256, 0, 512, -256, 0, 0, 192, 64, 240, 0, 460, -208, 392, -232})
+            put(ms, static_cast<uint32_t>(value) & 0xffff, 2);
+        for (const auto& [tag, bytes, kind] : {std::tuple<const char*, std::string, const char*>{
+                                                   "sound_ima_adpcm_no_block_size", adpcm(0x11, ima), "IMA"},
+                                               {"sound_ms_adpcm_no_block_size", adpcm(0x02, ms), "MS"}}) {
+            BadDataRow row;
+            row.name = tag;
+            row.file = "sounds/muffed_mgun.wav";
+            row.bytes = bytes;
+            const std::string reason = std::string("its ") + kind + " ADPCM block alignment is 0";
+            row.messages = {"SoundMgr: cannot load sound muffed_mgun.wav. Reason: " + reason + "\n"};
+            row.checkReason = reason;
+            add(row);
+        }
+    }
+    // Files the mixer cannot even read, with what it would have said in their place.
+    struct Unusable {
+        const char* tag;
+        const char* file;
+        bool unreadable;   // else a folder
+        const char* message;
+    };
+    for (const Unusable& unusable :
+         {Unusable{"sound_unreadable", "sounds/kaboom.wav", true,   // not "Mix_LoadWAV_RW with NULL src"
+                   "SoundMgr: cannot load sound kaboom.wav. Reason: Permission denied\n"},
+          Unusable{"sound_directory", "sounds/jetexplo.wav", false,   // not "Unrecognized sound file type"
+                   "SoundMgr: cannot load sound jetexplo.wav. Reason: is a directory\n"},
+          Unusable{"music_directory", "music/deathmarch.mp3", false,   // not "the file is empty"
+                   "SoundMgr: cannot load music deathmarch.mp3. Reason: is a directory\n"}}) {
+        BadDataRow row;
+        row.name = unusable.tag;
+        row.file = unusable.file;
+        row.unreadable = unusable.unreadable;
+        row.directory = !unusable.unreadable;
+        row.messages = {unusable.message};
+        row.checkReason = unusable.unreadable ? "Permission denied" : "is a directory";
+        add(row);
+    }
+    {
+        const std::string music = original("music/deathmarch.mp3");
+        auto id3 = [](const std::string& body) {
+            return std::string("ID3\x03\0\0\0\0\0", 9) + static_cast<char>(body.size()) + body;
+        };
+        for (const auto& [tag, bytes] : {std::pair<const char*, std::string>{"music_zeros_first", std::string(100, '\0') + music},
+                                         {"music_stacked_id3", id3("TIT2 first") + id3("TALB second") + music}}) {
+            BadDataRow row;   // the decoder plays it, so the game does, and the checker has nothing to say
+            row.name = tag;
+            row.file = "music/deathmarch.mp3";
+            row.bytes = bytes;
+            row.messages = {"SoundMgr: music loaded: deathmarch.mp3\n"};
+            add(row);
+        }
     }
 
     // --- The font: every text goes, the game does not.

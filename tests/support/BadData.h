@@ -1,11 +1,12 @@
 // Broken copies of the generated game data, one row per fault: a definition file missing, empty,
 // with an unknown keyword, an unclosed block or an over-long token; a mesh truncated, corrupted or
 // without a node its definition names; a texture truncated, of the wrong type or depth or claiming
-// 65535 x 65535 pixels; a sound or the music truncated or not audio; the font missing, or a
-// bitmap font in its place; definition values that are not finite or out of their bounds (and legal
-// ones at the bounds, which play), a turret naming one node for both bodies, a mesh point at 1e30;
-// a definition file unreadable, a folder, or starting with a byte-order mark. Some rows hold valid
-// files instead, which the game must play with and the checker pass.
+// 65535 x 65535 pixels; a sound or the music truncated, not audio, a folder, unreadable or with a
+// header the mixer cannot survive; the font missing, or a bitmap font in its place; definition
+// values that are not finite or out of their bounds, a turret naming one node for both bodies, a
+// mesh point at 1e30; a definition file unreadable, a folder, or starting with a byte-order mark.
+// Some rows hold valid files instead (music the decoder finds after zeros or tags, legal values at
+// their bounds, a flat disc of 200 faces), which the game must play with and the checker pass.
 // Shared by the bad-data end-to-end test of the game and the data checker's test.
 #pragma once
 

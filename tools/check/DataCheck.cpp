@@ -14,7 +14,7 @@
 #include <lib3ds/material.h>
 
 #include "app/Screens.h"
-#include "audio/Mp3Frames.h"
+#include "audio/SoundMgr.h"
 #include "game/Definitions.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
@@ -154,8 +154,6 @@ bool Readable(const std::string& path)
     std::fclose(file);
     return true;
 }
-
-const char* const kSearchDirs[] = {"./", "./sounds/", "./music/"};
 
 } // namespace
 
@@ -435,66 +433,27 @@ void DataCheck::CheckSounds()
         Add("sounds", 0, false, std::string("no audio device to try the sounds with: ") + SDL_GetError());
         return;
     }
-    // Each as SoundMgr finds it: the first folder whose file loads wins; else the first that holds one.
+    // Each searched, checked and loaded as the game's SoundMgr does it, with its reasons.
+    const SoundMgr sounds;
     for (const char* name : {"muffed_mgun.wav", "kaboom.wav", "jetexplo.wav", "bigboom.wav"}) {
-        std::string found, reason;
-        bool loaded = false;
-        for (const char* dir : kSearchDirs) {
-            const std::string path = std::string(dir) + name;
-            Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1);
-            if (chunk) {
-                Mix_FreeChunk(chunk);
-                loaded = true;
-                break;
-            }
-            if (found.empty() && Readable(path)) {
-                found = path;
-                reason = SDL_GetError();
-            }
+        SoundSearch search;
+        if (Mix_Chunk* chunk = sounds.FindSound(name, search)) {
+            Mix_FreeChunk(chunk);
+            continue;
         }
-        if (!loaded)
-            Add(found.empty() ? std::string("sounds/") + name : WithoutDotSlash(found), 0, false,
-                found.empty() ? "not found in ./, ./sounds/ or ./music/" : reason);
+        Add(search.path.empty() ? std::string("sounds/") + name : WithoutDotSlash(search.path), 0, false,
+            search.reason);
     }
-
     const char* const music = "deathmarch.mp3";
-    std::string found, reason;
-    bool loaded = false;
-    for (const char* dir : kSearchDirs) {
-        const std::string path = std::string(dir) + music;
-        if (!Readable(path))
-            continue;
-        if (found.empty())
-            found = path;
-        std::vector<uint8_t> bytes;
-        Chunk3dsError ignored;
-        ReadFile3ds(path.c_str(), bytes, ignored);   // any file, whole
-        Mp3Scan scan;
-        std::string refused;
-        if (!HasOtherMusicMagic(bytes.data(), bytes.size()) && !ScanMp3(bytes.data(), bytes.size(), scan, refused)) {
-            if (reason.empty())
-                reason = refused;
-            continue;
-        }
-        Mix_Music* loadedMusic = Mix_LoadMUS(path.c_str());
-        if (!loadedMusic) {
-            if (reason.empty())
-                reason = SDL_GetError();
-            continue;
-        }
-        Mix_FreeMusic(loadedMusic);
-        loaded = true;
-        if (scan.truncated)
-            Add(WithoutDotSlash(path), 0, false,
-                "it ends inside an MPEG audio frame at byte " + std::to_string(scan.stopOffset) + "; it plays up to there");
-        else if (scan.trailingJunk)
-            Add(WithoutDotSlash(path), 0, false,
-                "it holds no MPEG audio from byte " + std::to_string(scan.stopOffset) + "; it plays up to there");
-        break;
+    SoundSearch search;
+    if (Mix_Music* loaded = sounds.FindMusic(music, search)) {
+        Mix_FreeMusic(loaded);
+        if (!search.note.empty())
+            Add(WithoutDotSlash(search.path), 0, false, search.note + "; it plays up to there");
+    } else {
+        Add(search.path.empty() ? std::string("music/") + music : WithoutDotSlash(search.path), 0, false,
+            search.reason);
     }
-    if (!loaded)
-        Add(found.empty() ? std::string("music/") + music : WithoutDotSlash(found), 0, false,
-            found.empty() ? "not found in ./, ./sounds/ or ./music/" : reason);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
