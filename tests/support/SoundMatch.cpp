@@ -83,6 +83,16 @@ double Peak(const Signal& s, size_t begin, size_t end)
     return top;
 }
 
+double LoudestRms(const Signal& s, size_t window)
+{
+    if (window == 0 || s.size() <= window)
+        return Rms(s, 0, s.size());
+    double loudest = 0;
+    for (size_t at = 0; at + window <= s.size(); at += std::max<size_t>(1, window / 10))
+        loudest = std::max(loudest, Rms(s, at, at + window));
+    return loudest;
+}
+
 double Decibels(double level)
 {
     return level > 0 ? 20 * std::log10(level) : -200;

@@ -15,6 +15,9 @@ Signal ToSignal(const std::vector<int16_t>& samples, int channels, int channel =
 
 double Rms(const Signal& s, size_t begin, size_t end);
 double Peak(const Signal& s, size_t begin, size_t end);
+// The RMS of the loudest `window` samples in a row (stepping by a tenth of the window): how loud
+// a short sound is heard, whatever silence follows it. The whole signal's RMS when it is shorter.
+double LoudestRms(const Signal& s, size_t window);
 double Decibels(double level);   // 20 log10(level) (dBFS for a level of full scale 1), -200 for 0
 
 // How many samples in [begin, end) sit at the 16-bit rails, where a mix that overflowed was cut.
