@@ -26,7 +26,9 @@ constexpr size_t kChunk = 2048;   // the mixer's chunk: a play or a halt shows a
 constexpr double kGunGain = 42.0 / 128;   // the gun channel's volume
 constexpr float kHeard = 0.8f;   // a sound's match where it starts, alone over the music
 constexpr float kAbsent = 0.5f;  // no match anywhere comes near this where the sound is not
-constexpr double kSilent = 2 / 32768.0;   // the mix less the music, where no effect plays
+// The mix less the music where no effect plays: far below any effect, above what the decoder's
+// state gives differently at the music's loop join.
+constexpr double kSilent = 0.001;
 
 size_t Seconds(double s)
 {
@@ -79,6 +81,9 @@ struct Heard {
     h.musicStart = first - firstInMusic;
     h.music.assign(h.mix.size(), 0.0f);
     const Signal opening(music.begin() + long(firstInMusic), music.begin() + long(firstInMusic + Seconds(1)));
+    if (first + opening.size() > h.mix.size() || GainAt(h.mix, opening, first) < 0.99 ||
+        MatchAtEveryLag(Signal(h.mix.begin() + long(first), h.mix.begin() + long(first + opening.size())), opening)[0] < 0.99)
+        return ::testing::AssertionFailure() << "the recording's first sound, at sample " << first << ", is not the music";
     for (size_t pass = h.musicStart; pass < h.mix.size();) {
         size_t next = pass + music.size();
         const size_t from = next - kChunk * 4 + firstInMusic, to = next + kChunk * 4 + firstInMusic + opening.size();
@@ -289,8 +294,13 @@ TEST(SoundsHeard, MusicGunTurretAndVictory)
         const size_t chunks = (to - from) / kChunk;
         EXPECT_GE(held.size() * 3, chunks * 2) << "burst " << i << ": the gun started at" << List(held) << " in "
                                                << chunks << " chunks between " << from << " and " << to;
-        for (size_t at : held)
-            EXPECT_NEAR(GainAt(h.effects, gun, at), kGunGain, 0.03) << "the gun's level at " << at;
+        double low = 1e9, high = -1e9;   // the gun's level at its starts
+        for (size_t at : held) {
+            low = std::min(low, GainAt(h.effects, gun, at));
+            high = std::max(high, GainAt(h.effects, gun, at));
+        }
+        EXPECT_GT(low, kGunGain - 0.03) << "burst " << i << ": the gun channel's volume";
+        EXPECT_LT(high, kGunGain + 0.03) << "burst " << i << ": the gun channel's volume";
         std::vector<size_t> explosions = Starts(h, boom, quiet, next, kHeard);
         explosions.push_back(next);
         EXPECT_LT(Peak(h.effects, quiet, explosions[0]), kSilent)
