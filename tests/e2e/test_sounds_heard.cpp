@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -204,14 +203,14 @@ public:
         const long until = run.RecordedFrames() + static_cast<long>(Seconds(seconds));
         return Process::WaitFor(60 + seconds * 4, [&] { return run.RecordedFrames() >= until; });
     }
-    // A key goes down or up: the recording's length before the event, and after the game has
-    // run two loop iterations more (by then it has handled it).
-    void Key(const std::string& key, bool down, size_t& before, size_t& seen) const
+    // A key goes down (`down` true) or up: the recording's length before the event, and after the
+    // game has run two loop iterations more (by then it has handled it), with that iteration.
+    void Key(const std::string& key, bool down, size_t& before, size_t& seen, long& frame) const
     {
         before = static_cast<size_t>(run.RecordedFrames());
-        const long frame = Frames();
+        frame = Frames() + 2;
         down ? run.x.KeyDown(key) : run.x.KeyUp(key);
-        run.WaitForSwaps(frame + 2, 60);
+        run.WaitForSwaps(frame, 60);
         seen = static_cast<size_t>(run.RecordedFrames());
     }
 
@@ -230,9 +229,11 @@ private:
 }
 
 // A key held from `down` to `up`, as the recording's length: `down` and `up` when the events were
-// sent, `downSeen` and `upSeen` when the game had handled them.
+// sent, `downSeen` and `upSeen` when the game had handled them, by loop iteration `frameDown` and
+// `frameUp`.
 struct Hold {
     size_t down = 0, downSeen = 0, up = 0, upSeen = 0;
+    long frameDown = 0, frameUp = 0;
 };
 
 // One turret mounted in front of the satellite in the line of the craft's gun, which fires a shot
@@ -263,9 +264,9 @@ TEST(SoundsHeard, MusicGunTurretAndVictory)
     std::vector<Hold> holds;
     for (const auto& b : bursts) {
         Hold hold;
-        rec.Key("space", true, hold.down, hold.downSeen);
+        rec.Key("space", true, hold.down, hold.downSeen, hold.frameDown);
         ASSERT_TRUE(rec.Wait(b.held)) << "the game stopped\n" << run.Log();
-        rec.Key("space", false, hold.up, hold.upSeen);
+        rec.Key("space", false, hold.up, hold.upSeen, hold.frameUp);
         ASSERT_TRUE(rec.Wait(b.after, b.seconds)) << "the game stopped\n" << run.Log();
         holds.push_back(hold);
     }
@@ -282,9 +283,10 @@ TEST(SoundsHeard, MusicGunTurretAndVictory)
     ExpectMusicAlone(h, std::max(titleFrom, h.musicStart), holds[0].down);
     ExpectMusicThroughout(h, h.musicStart);
 
-    // The gun: once a chunk while Space is held, at the gun channel's volume, and silence once the
-    // release has been handled (the chunk being mixed then may still hold the gun) until the next
-    // burst or the next explosion.
+    // The gun: restarted every loop iteration while Space is held, so heard from its start in
+    // each chunk (or, when the loop runs slower than the mixer, each iteration), at the gun
+    // channel's volume; and silence once the release has been handled (the chunk being mixed then
+    // may still hold the gun) until the next burst or the next explosion.
     const Signal gun = Head(sounds.gun, kChunk);
     const Signal boom = Head(sounds.bigboom, 4096);
     for (size_t i = 0; i < holds.size(); ++i) {
@@ -292,8 +294,9 @@ TEST(SoundsHeard, MusicGunTurretAndVictory)
         const size_t quiet = holds[i].upSeen + kChunk, next = i + 1 < holds.size() ? holds[i + 1].down : end;
         const std::vector<size_t> held = Starts(h, gun, from, to, kHeard);
         const size_t chunks = (to - from) / kChunk;
-        EXPECT_GE(held.size() * 3, chunks * 2) << "burst " << i << ": the gun started at" << List(held) << " in "
-                                               << chunks << " chunks between " << from << " and " << to;
+        const size_t chances = std::min(chunks, size_t(holds[i].frameUp - holds[i].frameDown));
+        EXPECT_GE(held.size() * 3, chances * 2) << "burst " << i << ": the gun started at" << List(held) << " in "
+                                                << chunks << " chunks between " << from << " and " << to;
         double low = 1e9, high = -1e9;   // the gun's level at its starts
         for (size_t at : held) {
             low = std::min(low, GainAt(h.effects, gun, at));
@@ -348,26 +351,26 @@ TEST(SoundsHeard, MusicAndTheCraftsDeath)
     Recorder rec(run);
     const size_t titleFrom = static_cast<size_t>(run.RecordedFrames());
     ASSERT_TRUE(rec.Wait(0, 2.5));
-    size_t press = 0, pressSeen = 0, release = 0, releaseSeen = 0;
-    rec.Key("space", true, press, pressSeen);
-    rec.Key("space", false, release, releaseSeen);
+    Hold tap;
+    rec.Key("space", true, tap.down, tap.downSeen, tap.frameDown);
+    rec.Key("space", false, tap.up, tap.upSeen, tap.frameUp);
     ASSERT_TRUE(rec.Wait(300, 3.0)) << "the game stopped\n" << run.Log();
     run.game.Kill();
 
     Heard h;
     ASSERT_TRUE(Hear(run.Recording(), sounds.music, h));
     const size_t end = h.mix.size();
-    ExpectMusicAlone(h, std::max(titleFrom, h.musicStart), press);
+    ExpectMusicAlone(h, std::max(titleFrom, h.musicStart), tap.down);
     ExpectMusicThroughout(h, h.musicStart);
 
-    const std::vector<size_t> craft = Starts(h, Head(sounds.jetexplo, 4096), press, end, kHeard);
+    const std::vector<size_t> craft = Starts(h, Head(sounds.jetexplo, 4096), tap.down, end, kHeard);
     ASSERT_EQ(craft.size(), 1u) << "the craft's explosions at" << List(craft);
     EXPECT_NEAR(GainAt(h.effects, sounds.jetexplo, craft[0]), 1.0, 0.1);
-    EXPECT_LT(BestMatch(h, Head(sounds.kaboom, 4096), press, end), kAbsent) << "the satellite exploded";
-    EXPECT_LT(BestMatch(h, Head(sounds.bigboom, 4096), press, end), kAbsent) << "a turret exploded";
+    EXPECT_LT(BestMatch(h, Head(sounds.kaboom, 4096), tap.down, end), kAbsent) << "the satellite exploded";
+    EXPECT_LT(BestMatch(h, Head(sounds.bigboom, 4096), tap.down, end), kAbsent) << "a turret exploded";
     // The tap's shot is heard, then nothing but the music until the craft explodes, and after.
-    EXPECT_GT(BestMatch(h, Head(sounds.gun, kChunk), press, releaseSeen + kChunk), kHeard) << "the tap fired unheard";
-    EXPECT_LT(Peak(h.effects, releaseSeen + kChunk, craft[0]), kSilent) << "the gun sounds on after the release";
+    EXPECT_GT(BestMatch(h, Head(sounds.gun, kChunk), tap.down, tap.upSeen + kChunk), kHeard) << "the tap fired unheard";
+    EXPECT_LT(Peak(h.effects, tap.upSeen + kChunk, craft[0]), kSilent) << "the gun sounds on after the release";
     EXPECT_LT(Peak(h.effects, craft[0] + sounds.jetexplo.size(), end), kSilent) << "something sounds after the craft's end";
     std::printf("craft died at %zu of %zu; clipped samples %zu\n", craft[0], end, ClippedSamples(h.mix, 0, end));
     EXPECT_EQ(ClippedSamples(h.mix, 0, end), 0u);
