@@ -1,9 +1,10 @@
-// WAV and MP3 writers for audio tests. libmp3lame is opened at run time so that only the tests
-// that write MP3 files depend on it.
+// WAV and MP3 writers and readers for audio tests. libmp3lame is opened at run time so that only
+// the tests that write MP3 files depend on it; libmad is the decoder SDL_mixer itself uses.
 #include "tests/support/AudioFiles.h"
 
 #include <dlfcn.h>
 #include <lame/lame.h>
+#include <mad.h>
 
 #include <cmath>
 #include <cstdint>
@@ -75,6 +76,30 @@ const Lame& GetLame()
     return lame;
 }
 
+uint32_t Get32(const std::string& in, size_t at)
+{
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(in[at + static_cast<size_t>(i)]);
+    return v;
+}
+
+uint16_t Get16(const std::string& in, size_t at)
+{
+    return static_cast<uint16_t>(static_cast<unsigned char>(in[at]) | (static_cast<unsigned char>(in[at + 1]) << 8));
+}
+
+// SDL_mixer's rounding of one libmad sample to 16 bits.
+int16_t Scale(mad_fixed_t sample)
+{
+    sample += 1L << (MAD_F_FRACBITS - 16);
+    if (sample >= MAD_F_ONE)
+        sample = MAD_F_ONE - 1;
+    else if (sample < -MAD_F_ONE)
+        sample = -MAD_F_ONE;
+    return static_cast<int16_t>(sample >> (MAD_F_FRACBITS + 1 - 16));
+}
+
 } // namespace
 
 bool WriteWav(const std::string& path, double seconds, int rate, int channels, double toneHz)
@@ -123,4 +148,66 @@ bool WriteMp3(const std::string& path, double seconds, double toneHz)
     }
     lame.close(encoder);
     return used > 0 && WriteFile(path, std::string(reinterpret_cast<const char*>(mp3.data()), static_cast<std::size_t>(used)));
+}
+
+bool ReadWav(const std::string& path, std::vector<int16_t>& samples, int& rate, int& channels)
+{
+    const std::string in = ReadFile(path);
+    if (in.size() < 12 || in.compare(0, 4, "RIFF") != 0 || in.compare(8, 4, "WAVE") != 0)
+        return false;
+    bool format = false;
+    for (size_t at = 12; at + 8 <= in.size();) {
+        const std::string id = in.substr(at, 4);
+        const size_t size = Get32(in, at + 4);
+        const size_t body = at + 8;
+        if (body + size > in.size())
+            return false;
+        if (id == "fmt " && size >= 16) {
+            channels = Get16(in, body + 2);
+            rate = static_cast<int>(Get32(in, body + 4));
+            format = Get16(in, body) == 1 && Get16(in, body + 14) == 16 && channels > 0;
+        } else if (id == "data" && format) {
+            samples.resize(size / 2);
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = static_cast<int16_t>(Get16(in, body + 2 * i));
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+bool DecodeMp3(const std::string& path, std::vector<int16_t>& samples, int& rate, int& channels)
+{
+    std::string bytes = ReadFile(path);
+    if (bytes.empty())
+        return false;
+    bytes.append(MAD_BUFFER_GUARD, '\0');   // lets libmad decode the last frame, as the mixer does
+    mad_stream stream;
+    mad_frame frame;
+    mad_synth synth;
+    mad_stream_init(&stream);
+    mad_frame_init(&frame);
+    mad_synth_init(&synth);
+    mad_stream_buffer(&stream, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    samples.clear();
+    int frames = 0;
+    for (;;) {
+        if (mad_frame_decode(&frame, &stream) != 0) {
+            if (MAD_RECOVERABLE(stream.error))
+                continue;
+            break;   // MAD_ERROR_BUFLEN at the end, or a fatal error
+        }
+        mad_synth_frame(&synth, &frame);
+        if (frames++ == 0) {
+            rate = static_cast<int>(synth.pcm.samplerate);
+            channels = synth.pcm.channels;
+        }
+        for (unsigned i = 0; i < synth.pcm.length; ++i)
+            samples.push_back(Scale(synth.pcm.samples[0][i]));
+    }
+    mad_synth_finish(&synth);
+    mad_frame_finish(&frame);
+    mad_stream_finish(&stream);
+    return frames > 0;
 }

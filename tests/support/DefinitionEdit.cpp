@@ -5,19 +5,22 @@
 
 #include "tests/support/TempDir.h"
 
-bool SetInBlock(std::string& text, const std::string& block, const std::string& keyword, const std::string& value)
+bool SetInBlock(std::string& text, const std::string& block, const std::string& keyword, const std::string& value,
+                int which)
 {
     std::istringstream in(text);
     std::ostringstream out;
     std::string line;
     bool inside = false, changed = false;
+    int seen = 0;   // blocks of the type so far
     while (std::getline(in, line)) {
         std::istringstream words(line);
         std::string first, second;
         words >> first >> second;
-        if (first == "BEGIN")
-            inside = second == block;
-        else if (first == "END")
+        if (first == "BEGIN") {
+            inside = second == block && (which < 0 || seen == which);
+            seen += second == block;
+        } else if (first == "END")
             inside = false;
         else if (inside && first == keyword) {
             line = "    " + keyword + " " + value;
@@ -30,10 +33,10 @@ bool SetInBlock(std::string& text, const std::string& block, const std::string& 
 }
 
 bool SetInBlockOfFile(const std::string& path, const std::string& block, const std::string& keyword,
-                      const std::string& value)
+                      const std::string& value, int which)
 {
     std::string text = ReadFile(path);
     if (text.empty())
         return false;
-    return SetInBlock(text, block, keyword, value) && WriteFile(path, text);
+    return SetInBlock(text, block, keyword, value, which) && WriteFile(path, text);
 }

@@ -4,11 +4,13 @@
 
 #include <string>
 
-// Inside every block of `text` that opens with "BEGIN `block`", the line of `keyword` becomes
+// Inside every block of `text` that opens with "BEGIN `block`" (or only the `which`th of them,
+// counted from 0, when `which` is not negative), the line of `keyword` becomes
 // "    `keyword` `value`". False when no such line was found.
-bool SetInBlock(std::string& text, const std::string& block, const std::string& keyword, const std::string& value);
+bool SetInBlock(std::string& text, const std::string& block, const std::string& keyword, const std::string& value,
+                int which = -1);
 
 // The same on the file at `path`, rewritten in place. False when it cannot be read or written, or
 // when no such line was found.
 bool SetInBlockOfFile(const std::string& path, const std::string& block, const std::string& keyword,
-                      const std::string& value);
+                      const std::string& value, int which = -1);

@@ -35,7 +35,13 @@ bool GameRun::Start(const std::string& answer, const ProcessOptions& extra,
     options.workingDir = dir.Path();
     options.input = answer;
     options.environment.push_back(x.DisplayEnv());
-    options.environment.push_back("SDL_AUDIODRIVER=dummy");
+    if (recordSound) {
+        options.environment.push_back("SDL_AUDIODRIVER=disk");
+        options.environment.push_back("SDL_DISKAUDIOFILE=" + dir.File("sound.raw"));
+        options.environment.push_back("SDL_DISKAUDIODELAY=90");   // ms; a chunk lasts 92.9
+    } else {
+        options.environment.push_back("SDL_AUDIODRIVER=dummy");
+    }
     // A preload the caller already set (a sanitizer run keeping the GL driver resident) stays.
     std::string preload = SKYVANE_SWAPCOUNT;
     if (const char* inherited = std::getenv("LD_PRELOAD"); inherited && *inherited)
@@ -45,6 +51,22 @@ bool GameRun::Start(const std::string& answer, const ProcessOptions& extra,
     std::vector<std::string> argv = launcher;
     argv.push_back(SKYVANE_BINARY);
     return game.Start(argv, options);
+}
+
+long GameRun::RecordedFrames() const
+{
+    struct stat info {};
+    return stat(dir.File("sound.raw").c_str(), &info) == 0 ? static_cast<long>(info.st_size / 4) : 0;
+}
+
+std::vector<int16_t> GameRun::Recording() const
+{
+    const std::string bytes = ReadFile(dir.File("sound.raw"));
+    std::vector<int16_t> samples(bytes.size() / 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                          (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    return samples;
 }
 
 XWindowId GameRun::WaitForWindow(double seconds)

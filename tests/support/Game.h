@@ -1,6 +1,7 @@
 // The real game binary for end-to-end tests: a run folder of its own, started in a private X server.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,9 @@
 #include "tests/support/XServer.h"
 
 // A game run: copies the generated data (when it exists) into a scratch run folder, starts a private
-// X server, and launches the game there with SDL's dummy audio driver. The swap-counting preload
-// records every loop iteration in swaps.txt of the run folder.
+// X server, and launches the game there with SDL's dummy audio driver (or its disk driver, which
+// records the sound). The swap-counting preload records every loop iteration in swaps.txt of the run
+// folder.
 class GameRun {
 public:
     // `withData` false leaves the run folder empty (the game then stops: it has no objects to make).
@@ -21,6 +23,16 @@ public:
     // (a program's absolute path and its arguments, valgrind say) runs the game, whose path goes last.
     bool Start(const std::string& answer = "n\n", const ProcessOptions& extra = {},
                const std::vector<std::string>& launcher = {});
+
+    // Before Start: the game plays its sound through SDL's disk driver into sound.raw of the run
+    // folder, as the mixer opened the device (22050 Hz, signed 16-bit, stereo), one mixer chunk
+    // of 2048 frames about every 90 ms, a little faster than it is heard, so that the recording
+    // keeps up with the wall clock; the file grows by whole chunks as they are mixed.
+    void RecordSound() { recordSound = true; }
+    // Sample frames (a left and a right sample each) recorded so far.
+    long RecordedFrames() const;
+    // The recording so far, left and right samples interleaved.
+    std::vector<int16_t> Recording() const;
     XWindowId WaitForWindow(double seconds = 20);   // the "Skyvane" window, 0 when it never appears
     bool Wait(double seconds, int& exitCode) { return game.Wait(seconds, exitCode); }
     std::string Log() const { return ReadFile(dir.File("log.txt")); }
@@ -37,6 +49,9 @@ public:
     TempDir dir;       // the run folder (working directory of the game)
     XServer x;
     Process game;
+
+private:
+    bool recordSound = false;
 };
 
 // The generated data set of the build, or empty when it has not been generated.

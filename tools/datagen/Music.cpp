@@ -219,7 +219,7 @@ std::vector<float> ComposeDeathMarch()
         for (int k = 0; k < 3; ++k)
             loop[size_t(i)] += dry[size_t(((i - taps[k]) % n + n) % n)] * gains[k];
 
-    Normalise(loop, 0.8f);
+    Normalise(loop, kMusicPeak);
     // The decoder's start-up is silence; fade in after it and out before the end, so the join
     // has no step in it.
     for (long i = 0; i < n; ++i) {

@@ -124,7 +124,7 @@ std::vector<float> SynthGunBurst()
     // A soft room tail after the last shot.
     std::vector<float> tail = Blast(0x6E9, 0.25f, 500.0f, 14.0f, 70.0f, 0.3f);
     MixInto(out, tail, size_t(kSampleRate / 5), 0.25f);
-    Normalise(out, 0.9f);
+    Normalise(out, kGunPeak);
     return out;
 }
 
@@ -134,7 +134,7 @@ std::vector<float> SynthBigExplosion()
     MixInto(out, Blast(0xB17, 2.5f, 1200.0f, 1.6f, 40.0f, 1.0f), size_t(0.45f * kSampleRate), 0.7f);
     MixInto(out, Blast(0xB18, 2.0f, 900.0f, 2.0f, 35.0f, 0.8f), size_t(1.2f * kSampleRate), 0.5f);
     MixInto(out, Crackle(0xB19, 3.0f, 60.0f), size_t(0.2f * kSampleRate), 0.25f);
-    Normalise(out, 0.95f);
+    Normalise(out, kSatelliteExplosionPeak);
     return out;
 }
 
@@ -142,7 +142,7 @@ std::vector<float> SynthCraftExplosion()
 {
     std::vector<float> out = Blast(0xC1A, 2.2f, 4500.0f, 2.4f, 90.0f, 0.8f);
     MixInto(out, Crackle(0xC1B, 2.0f, 120.0f), size_t(0.05f * kSampleRate), 0.45f);
-    Normalise(out, 0.92f);
+    Normalise(out, kExplosionPeak);
     return out;
 }
 
@@ -151,6 +151,6 @@ std::vector<float> SynthTurretExplosion()
     std::vector<float> out = Blast(0x7E1, 1.6f, 3200.0f, 3.0f, 75.0f, 1.1f);
     MixInto(out, Blast(0x7E2, 0.9f, 1500.0f, 4.0f, 50.0f, 0.8f), size_t(0.12f * kSampleRate), 0.5f);
     MixInto(out, Crackle(0x7E3, 1.2f, 80.0f), 0, 0.3f);
-    Normalise(out, 0.92f);
+    Normalise(out, kExplosionPeak);
     return out;
 }

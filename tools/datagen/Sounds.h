@@ -9,6 +9,15 @@
 
 constexpr int kSampleRate = 22050;
 
+// Peaks that leave the mix headroom: the game plays the music at full volume, the gun at 42/128
+// and the explosions at full volume on top, and the mixer cuts off what adds up past full scale.
+// Music, the gun and one explosion together stay below it (0.38 + 0.45 x 42/128 + 0.48 = 1.0,
+// less what the music's encoding takes off its peak).
+constexpr float kMusicPeak = 0.38f;
+constexpr float kGunPeak = 0.45f;
+constexpr float kExplosionPeak = 0.45f;
+constexpr float kSatelliteExplosionPeak = 0.48f;   // the biggest blast, a little louder
+
 // Writes `samples` (-1..1, clipped) as a 16-bit mono PCM WAV file. False when it cannot.
 bool WriteWav(const std::string& path, const std::vector<float>& samples);
 
