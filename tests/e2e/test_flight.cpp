@@ -116,3 +116,42 @@ TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
 }
 
 } // namespace
+
+// The hidden pointer is held in the window, yet the mouse must not stop turning at its edge: a
+// sweep two window widths long still turns the free camera at its end, as it does at its start.
+TEST(Flight, AMouseSweepLongerThanTheWindowTurnsToItsEnd)
+{
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    const XWindowId window = run.WaitForWindow();
+    ASSERT_NE(window, 0u) << run.game.Output();
+    run.x.MovePointerTo(window, 640, 512);
+    ASSERT_TRUE(WaitFrames(run, 10));
+    run.x.TapKey("space");
+    ASSERT_TRUE(WaitFrames(run, 60));
+    run.x.TapKey("c");   // the free camera turns by the mouse alone and rests when it rests
+    ASSERT_TRUE(WaitFrames(run, 30));
+
+    auto sweep = [&](int moves) {
+        for (int i = 0; i < moves; ++i) {
+            run.x.MovePointerBy(40, 0);
+            ASSERT_TRUE(WaitFrames(run, 1));
+        }
+        ASSERT_TRUE(WaitFrames(run, 10));
+    };
+    Image before, after, rested;
+    sweep(50);
+    ASSERT_TRUE(run.x.Grab(window, before));
+    sweep(10);
+    ASSERT_TRUE(run.x.Grab(window, after));
+    ASSERT_TRUE(WaitFrames(run, 20));
+    ASSERT_TRUE(run.x.Grab(window, rested));
+    const int turned = Changed(before, after), still = Changed(after, rested);
+    EXPECT_GT(turned, 5000) << "the mouse stopped turning at the window's edge";
+    EXPECT_GT(turned, 10 * still);
+
+    run.x.TapKey("Escape");
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code)) << run.Log();
+    EXPECT_EQ(code, 0);
+}

@@ -58,6 +58,10 @@ TEST(Resize, BurstsOfTinySizesLeaveTheGameRunningAndTheSceneFillsEachNewSize)
             }
         run.x.ResizeWindow(window, 1024, 768);
         ASSERT_TRUE(FramesAdvance(run, 20, 30)) << "the loop stopped after burst " << round;
+        Image image;
+        ASSERT_TRUE(run.x.Grab(window, image));
+        ASSERT_EQ(image.width, 1024);
+        EXPECT_EQ(GreyCorners(image), 0) << "after burst " << round;
     }
 
     // Smaller, then larger than the window the game opened with.
