@@ -50,12 +50,13 @@ TEST(Resize, BurstsOfTinySizesLeaveTheGameRunningAndTheSceneFillsEachNewSize)
     // Each burst used to leave the game blocked for good about every other time.
     const int burst[][2] = {{1, 1}, {1024, 768}, {1, 0}, {300, 1}, {1, 1}, {640, 480}, {0, 0},
                             {1, 1}, {2, 2}, {1024, 1}, {1, 768}, {1, 1}};
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 10; ++round) {
         for (int pass = 0; pass < 20; ++pass)
             for (const auto& size : burst) {
                 run.x.ResizeWindow(window, size[0], size[1]);
                 SleepSeconds(0.002 * (pass % 5));
             }
+        run.x.ResizeWindow(window, 1, 1);   // and back at once, as xdotool does
         run.x.ResizeWindow(window, 1024, 768);
         ASSERT_TRUE(FramesAdvance(run, 20, 30)) << "the loop stopped after burst " << round;
         Image image;
