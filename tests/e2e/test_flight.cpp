@@ -53,19 +53,29 @@ bool WaitFrames(GameRun& run, long frames, double seconds = 30)
     return Process::WaitFor(seconds, [&] { return run.Swaps(now, ignored) && now >= start + frames; });
 }
 
-TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
+// Starts the game and leaves the title picture; 0 when the window or the frames never come.
+XWindowId StartFlying(GameRun& run)
 {
-    GameRun run;
-    ASSERT_TRUE(run.Start());
+    if (!run.Start())
+        return 0;
     const XWindowId window = run.WaitForWindow();
-    ASSERT_NE(window, 0u) << run.game.Output();
+    if (window == 0)
+        return 0;
     // No window manager: the pointer inside the window gives it the keyboard. The window sits at
     // the screen's corner and the pointer starts at the screen's centre: keep it there, so the
     // move itself turns nothing.
     run.x.MovePointerTo(window, 640, 512);
-    ASSERT_TRUE(WaitFrames(run, 10));
+    if (!WaitFrames(run, 10))
+        return 0;
     run.x.TapKey("space");   // past the title picture where there is one
-    ASSERT_TRUE(WaitFrames(run, 60));
+    return WaitFrames(run, 60) ? window : 0;
+}
+
+TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
+{
+    GameRun run;
+    const XWindowId window = StartFlying(run);
+    ASSERT_NE(window, 0u) << run.game.Output();
 
     Image still, firing, turned, moused, free;
     ASSERT_TRUE(run.x.Grab(window, still));
@@ -122,13 +132,8 @@ TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
 TEST(Flight, AMouseSweepLongerThanTheWindowTurnsToItsEnd)
 {
     GameRun run;
-    ASSERT_TRUE(run.Start());
-    const XWindowId window = run.WaitForWindow();
+    const XWindowId window = StartFlying(run);
     ASSERT_NE(window, 0u) << run.game.Output();
-    run.x.MovePointerTo(window, 640, 512);
-    ASSERT_TRUE(WaitFrames(run, 10));
-    run.x.TapKey("space");
-    ASSERT_TRUE(WaitFrames(run, 60));
     run.x.TapKey("c");   // the free camera turns by the mouse alone and rests when it rests
     ASSERT_TRUE(WaitFrames(run, 30));
 

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/Game.h"
 
@@ -14,6 +16,19 @@ const char* const kClosingLine = "\n-- Closing Log...\n";
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The game started in `dir` with no X server: DISPLAY and SDL_VIDEODRIVER unset, then
+// `environment` added. False when it does not start or end within 20 s.
+bool RunWithoutX(const TempDir& dir, const std::vector<std::string>& environment, Process& game, int& code)
+{
+    ProcessOptions options;
+    options.workingDir = dir.Path();
+    options.unset = {"DISPLAY", "SDL_VIDEODRIVER"};
+    options.environment = {"SDL_AUDIODRIVER=dummy"};
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+    options.input = "n\n";
+    return game.Start({SKYVANE_BINARY}, options) && game.Wait(20, code);
 }
 } // namespace
 
@@ -87,16 +102,11 @@ TEST_P(NoDisplay, NamesTheDisplayAndExitsWithOne)
 {
     TempDir dir;
     Process game;
-    ProcessOptions options;
-    options.workingDir = dir.Path();
-    options.unset = {"DISPLAY", "SDL_VIDEODRIVER"};
-    options.environment = {"SDL_AUDIODRIVER=dummy"};
-    if (GetParam().display)
-        options.environment.push_back(std::string("DISPLAY=") + GetParam().display);
-    options.input = "n\n";
-    ASSERT_TRUE(game.Start({SKYVANE_BINARY}, options));
     int code = -1;
-    ASSERT_TRUE(game.Wait(20, code));
+    std::vector<std::string> environment;
+    if (GetParam().display)
+        environment.push_back(std::string("DISPLAY=") + GetParam().display);
+    ASSERT_TRUE(RunWithoutX(dir, environment, game, code));
     EXPECT_EQ(code, 1);
     const std::string log = ReadFile(dir.File("log.txt"));
     EXPECT_NE(log.find(std::string("Couldn't initialize SDL: No available video device\n") + GetParam().message +
@@ -119,14 +129,8 @@ TEST(Startup, TheUsersVideoDriverIsKept)
 {
     TempDir dir;
     Process game;
-    ProcessOptions options;
-    options.workingDir = dir.Path();
-    options.unset = {"DISPLAY"};
-    options.environment = {"SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=dummy"};
-    options.input = "n\n";
-    ASSERT_TRUE(game.Start({SKYVANE_BINARY}, options));
     int code = -1;
-    ASSERT_TRUE(game.Wait(20, code));
+    ASSERT_TRUE(RunWithoutX(dir, {"SDL_VIDEODRIVER=dummy"}, game, code));
     EXPECT_EQ(code, 1);
     // SDL's dummy driver opens, so the question is asked; it has no OpenGL.
     const std::string log = ReadFile(dir.File("log.txt"));
