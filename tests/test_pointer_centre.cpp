@@ -1,16 +1,16 @@
-// PointerCentre on a real SDL window in the test's X server, the pointer moved with real X events
-// (XTest), SDL's relative mouse mode off as the game runs it.
+// PointerCentre on a real SDL window in an X server of its own (the pointer is one per server, and
+// other tests' windows grab it), the pointer moved with real X events, SDL's relative mouse mode
+// off as the game runs it.
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 #include <SDL/SDL.h>
 #include <SDL/SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 
 #include "app/PointerCentre.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/Process.h"
+#include "tests/support/XServer.h"
 
 namespace {
 
@@ -45,6 +45,13 @@ class PointerCentreTest : public testing::Test {
 protected:
     void SetUp() override
     {
+        static XServer* server = nullptr;   // lives as long as the process and its SDL window
+        if (!server) {
+            server = new XServer();
+            ASSERT_TRUE(server->Start());
+            setenv("DISPLAY", server->DisplayName().c_str(), 1);
+        }
+        x = server;
         setenv("SDL_MOUSE_RELATIVE", "0", 1);
         ASSERT_TRUE(EnsureGlContext(kSize, kSize));
         SDL_ShowCursor(SDL_DISABLE);
@@ -53,27 +60,12 @@ protected:
         SDL_VERSION(&info.version);
         ASSERT_EQ(SDL_GetWMInfo(&info), 1);
         window = info.info.x11.window;
-        x = XOpenDisplay(nullptr);
-        ASSERT_NE(x, nullptr);
     }
-    void TearDown() override
-    {
-        if (x)
-            XCloseDisplay(x);
-    }
-    void PointerTo(int px, int py)
-    {
-        XWarpPointer(x, None, window, 0, 0, 0, 0, px, py);
-        XFlush(x);
-    }
-    void PointerBy(int dx, int dy)
-    {
-        XTestFakeRelativeMotionEvent(x, dx, dy, CurrentTime);
-        XFlush(x);
-    }
+    void PointerTo(int px, int py) { x->MovePointerTo(window, px, py); }
+    void PointerBy(int dx, int dy) { x->MovePointerBy(dx, dy); }
 
-    Display* x = nullptr;
-    Window window = 0;
+    XServer* x = nullptr;
+    XWindowId window = 0;
 };
 
 } // namespace
