@@ -11,6 +11,8 @@
 #include <SDL/SDL.h>
 
 #include "app/Log.h"
+#include "app/PointerCentre.h"
+#include "app/QuitSignals.h"
 #include "app/Screens.h"
 #include "debug/ChunkPrinter.h"
 #include "render/Backdrop.h"
@@ -30,6 +32,25 @@ const uint32_t kWindowFlags = SDL_HWSURFACE | SDL_OPENGL | SDL_ASYNCBLIT | SDL_R
 
 // The surface of the last successful SDL_SetVideoMode; nothing draws to it directly.
 SDL_Surface* screen = nullptr;
+
+// Sets an environment variable SDL reads, unless the user has set it: the user's choice stands.
+// True when this call set it.
+bool DefaultForSdl(const char* name, const char* value)
+{
+    if (std::getenv(name))
+        return false;
+    return setenv(name, value, 0) == 0;
+}
+
+// Without SDL's own relative mouse mode PointerCentre keeps the pointer in the window's middle.
+bool SdlMouseRelative()
+{
+    const char* value = std::getenv("SDL_MOUSE_RELATIVE");
+    return value && std::atoi(value) != 0;
+}
+
+// Made by StartUp, once SDL's mouse mode is known.
+PointerCentre* pointerCentre = nullptr;
 
 // Seconds handed to every physics step; fixed by the first game frame (negative until then).
 double physicsTimeStep = -1.0;
@@ -64,9 +85,24 @@ void StartUp()
     App.videoBpp = 0;
 
     LogInit("log.txt", kTitle, kVersion);
+    CatchQuitSignals();   // before SDL_Init, which would otherwise take SIGINT and SIGTERM
+
+    // OpenGL needs an X display. Left to itself SDL falls back to a text-terminal driver, which
+    // takes over the terminal and then cannot give OpenGL anyway.
+    const bool x11Chosen = DefaultForSdl("SDL_VIDEODRIVER", "x11");
+    DefaultForSdl("SDL_MOUSE_RELATIVE", "0");
+    static PointerCentre centre(!SdlMouseRelative());
+    pointerCentre = &centre;
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         Log("Couldn't initialize SDL: %s\n", SDL_GetError());
+        if (x11Chosen) {
+            const char* display = std::getenv("DISPLAY");
+            if (display && *display)
+                Log("Couldn't open the X display \"%s\" named by DISPLAY\n", display);
+            else
+                Log("Couldn't open an X display: DISPLAY is not set\n");
+        }
         QuitApp(1);
     }
 
@@ -205,27 +241,55 @@ void DrawBackdrop()
 
 void PollEvents(bool& quit)
 {
+    // Only the last size of a poll is set: every mode set waits on the X server, and a size the
+    // window has already left would pull the window back to it.
     SDL_Event event;
+    bool resized = false;
+    int width = 0, height = 0;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_QUIT:
             quit = true;
             break;
         case SDL_VIDEORESIZE:
-            // Reopened at 16 bits per pixel; videoWidth and videoHeight keep the start-up size.
-            screen = SDL_SetVideoMode(event.resize.w, event.resize.h, 16, App.videoFlags);
-            if (!screen) {
-                Log("Could not get a surface after resize: %s\n", SDL_GetError());
-                QuitApp(1);
-            }
-            glMatrixMode(GL_PROJECTION);
-            glViewport(0, 0, event.resize.w, event.resize.h);
+            resized = true;
+            width = event.resize.w;
+            height = event.resize.h;
+            break;
+        case SDL_MOUSEMOTION:
+            if (pointerCentre && pointerCentre->IsOwnWarp(event.motion))
+                break;   // the pointer brought back to the middle, not the player's hand
+            App.input.HandleEvent(event);
             break;
         default:
             App.input.HandleEvent(event);
             break;
         }
     }
+    if (QuitSignalled())
+        quit = true;
+    if (resized)
+        ResizeVideo(width, height);
+    if (pointerCentre)
+        pointerCentre->Recentre();
+}
+
+void ResizeVideo(int width, int height)
+{
+    width = width < 1 ? 1 : width;
+    height = height < 1 ? 1 : height;
+    if (pointerCentre)
+        pointerCentre->Forget();
+    if (!screen || screen->w != width || screen->h != height) {
+        // Reopened at 16 bits per pixel; videoWidth and videoHeight keep the start-up size.
+        screen = SDL_SetVideoMode(width, height, 16, App.videoFlags);
+        if (!screen) {
+            Log("Could not get a surface after resize: %s\n", SDL_GetError());
+            QuitApp(1);
+        }
+    }
+    glMatrixMode(GL_PROJECTION);
+    glViewport(0, 0, width, height);
 }
 
 void PrepareFrame()

@@ -76,9 +76,17 @@ bool InitGL();
 // logged by their loaders and the game goes on. The arguments are accepted and ignored.
 bool InitializeApp(int argc, char** argv);
 
-// Drains SDL's event queue: a quit request sets `quit` (the iteration still runs to its end), a
-// resize reopens the video mode at the new size, every other event goes to the input dispatcher.
+// Drains SDL's event queue: a quit request or a quit signal (QuitSignals.h) sets `quit` (the
+// iteration still runs to its end), every other event goes to the input dispatcher, but for the
+// motion of the pointer's own recentring (PointerCentre.h). The resizes of one poll become one
+// ResizeVideo with the last size, after the other events.
 void PollEvents(bool& quit);
+
+// Follows the window to `width` x `height` pixels (each at least 1): the video mode is set again,
+// at 16 bits per pixel, when the size differs from the current one, and the viewport covers the
+// window. videoWidth and videoHeight keep the start-up size. Ends the program with code 1 when
+// SDL gives no surface.
+void ResizeVideo(int width, int height);
 
 // One game frame: PrepareFrame, DrawBackdrop, the objects and particles (GameObjMgr::Draw),
 // StepPhysics, the HUD. Its steps are public so the frame benchmark can time each one.

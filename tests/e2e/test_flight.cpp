@@ -53,19 +53,29 @@ bool WaitFrames(GameRun& run, long frames, double seconds = 30)
     return Process::WaitFor(seconds, [&] { return run.Swaps(now, ignored) && now >= start + frames; });
 }
 
-TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
+// Starts the game and leaves the title picture; 0 when the window or the frames never come.
+XWindowId StartFlying(GameRun& run)
 {
-    GameRun run;
-    ASSERT_TRUE(run.Start());
+    if (!run.Start())
+        return 0;
     const XWindowId window = run.WaitForWindow();
-    ASSERT_NE(window, 0u) << run.game.Output();
+    if (window == 0)
+        return 0;
     // No window manager: the pointer inside the window gives it the keyboard. The window sits at
     // the screen's corner and the pointer starts at the screen's centre: keep it there, so the
     // move itself turns nothing.
     run.x.MovePointerTo(window, 640, 512);
-    ASSERT_TRUE(WaitFrames(run, 10));
+    if (!WaitFrames(run, 10))
+        return 0;
     run.x.TapKey("space");   // past the title picture where there is one
-    ASSERT_TRUE(WaitFrames(run, 60));
+    return WaitFrames(run, 60) ? window : 0;
+}
+
+TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
+{
+    GameRun run;
+    const XWindowId window = StartFlying(run);
+    ASSERT_NE(window, 0u) << run.game.Output();
 
     Image still, firing, turned, moused, free;
     ASSERT_TRUE(run.x.Grab(window, still));
@@ -116,3 +126,37 @@ TEST(Flight, KeysAndMouseFlyAndFireAndEscapeEnds)
 }
 
 } // namespace
+
+// The hidden pointer is held in the window, yet the mouse must not stop turning at its edge: a
+// sweep two window widths long still turns the free camera at its end, as it does at its start.
+TEST(Flight, AMouseSweepLongerThanTheWindowTurnsToItsEnd)
+{
+    GameRun run;
+    const XWindowId window = StartFlying(run);
+    ASSERT_NE(window, 0u) << run.game.Output();
+    run.x.TapKey("c");   // the free camera turns by the mouse alone and rests when it rests
+    ASSERT_TRUE(WaitFrames(run, 30));
+
+    auto sweep = [&](int moves) {
+        for (int i = 0; i < moves; ++i) {
+            run.x.MovePointerBy(40, 0);
+            ASSERT_TRUE(WaitFrames(run, 1));
+        }
+        ASSERT_TRUE(WaitFrames(run, 10));
+    };
+    Image before, after, rested;
+    sweep(50);
+    ASSERT_TRUE(run.x.Grab(window, before));
+    sweep(10);
+    ASSERT_TRUE(run.x.Grab(window, after));
+    ASSERT_TRUE(WaitFrames(run, 20));
+    ASSERT_TRUE(run.x.Grab(window, rested));
+    const int turned = Changed(before, after), still = Changed(after, rested);
+    EXPECT_GT(turned, 5000) << "the mouse stopped turning at the window's edge";
+    EXPECT_GT(turned, 10 * still);
+
+    run.x.TapKey("Escape");
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code)) << run.Log();
+    EXPECT_EQ(code, 0);
+}

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/support/Game.h"
 
@@ -13,6 +16,19 @@ const char* const kClosingLine = "\n-- Closing Log...\n";
 bool EndsWith(const std::string& text, const std::string& tail)
 {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The game started in `dir` with no X server: DISPLAY and SDL_VIDEODRIVER unset, then
+// `environment` added. False when it does not start or end within 20 s.
+bool RunWithoutX(const TempDir& dir, const std::vector<std::string>& environment, Process& game, int& code)
+{
+    ProcessOptions options;
+    options.workingDir = dir.Path();
+    options.unset = {"DISPLAY", "SDL_VIDEODRIVER"};
+    options.environment = {"SDL_AUDIODRIVER=dummy"};
+    options.environment.insert(options.environment.end(), environment.begin(), environment.end());
+    options.input = "n\n";
+    return game.Start({SKYVANE_BINARY}, options) && game.Wait(20, code);
 }
 } // namespace
 
@@ -72,27 +88,55 @@ TEST(Startup, LogBeginsWithItsHeaderAndTheGlVersion)
     EXPECT_TRUE(EndsWith(log, kClosingLine));
 }
 
-TEST(Startup, NoDisplayExitsWithOneAndSdlsMessage)
+// Without an X server the game says which display it could not open and stops before the
+// question; it tries no other video driver (a text-terminal one would take over the terminal).
+struct NoDisplayCase {
+    const char* name;
+    const char* display;   // null: DISPLAY unset
+    const char* message;
+};
+
+class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, NamesTheDisplayAndExitsWithOne)
 {
     TempDir dir;
     Process game;
-    ProcessOptions options;
-    options.workingDir = dir.Path();
-    options.unset = {"DISPLAY"};
-    options.environment = {"SDL_AUDIODRIVER=dummy"};
-    options.input = "n\n";
-    ASSERT_TRUE(game.Start({SKYVANE_BINARY}, options));
     int code = -1;
-    ASSERT_TRUE(game.Wait(20, code));
+    std::vector<std::string> environment;
+    if (GetParam().display)
+        environment.push_back(std::string("DISPLAY=") + GetParam().display);
+    ASSERT_TRUE(RunWithoutX(dir, environment, game, code));
     EXPECT_EQ(code, 1);
-    // Without X, SDL either finds no video driver at all or falls back to one without OpenGL.
     const std::string log = ReadFile(dir.File("log.txt"));
-    const bool noSdl = log.find("Couldn't initialize SDL: ") != std::string::npos;
-    const bool noWindow = log.find("Unable to create OGL Window: ") != std::string::npos;
-    EXPECT_TRUE(noSdl || noWindow) << log;
+    EXPECT_NE(log.find(std::string("Couldn't initialize SDL: No available video device\n") + GetParam().message +
+                       kClosingLine),
+              std::string::npos) << log;
     EXPECT_TRUE(EndsWith(log, kClosingLine));
-    EXPECT_NE(game.Output().find(noSdl ? "Couldn't initialize SDL: " : "Unable to create OGL Window: "),
-              std::string::npos);
+    EXPECT_EQ(log.find("OpenGL not available"), std::string::npos) << log;
+    EXPECT_EQ(game.Output().find("Do you want to run in fullscreen?"), std::string::npos);
+    EXPECT_EQ(game.Output().find('\x1b'), std::string::npos) << "a terminal driver wrote to the console";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, NoDisplay,
+    testing::Values(NoDisplayCase{"NoServer", ":987", "Couldn't open the X display \":987\" named by DISPLAY\n"},
+                    NoDisplayCase{"Unset", nullptr, "Couldn't open an X display: DISPLAY is not set\n"}),
+    [](const testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
+
+// A video driver the user chose is the user's: SDL gets it as it is, and no display is blamed.
+TEST(Startup, TheUsersVideoDriverIsKept)
+{
+    TempDir dir;
+    Process game;
+    int code = -1;
+    ASSERT_TRUE(RunWithoutX(dir, {"SDL_VIDEODRIVER=dummy"}, game, code));
+    EXPECT_EQ(code, 1);
+    // SDL's dummy driver opens, so the question is asked; it has no OpenGL.
+    const std::string log = ReadFile(dir.File("log.txt"));
+    EXPECT_NE(log.find("Unable to create OGL Window: OpenGL not available\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("X display"), std::string::npos) << log;
+    EXPECT_NE(game.Output().find("Do you want to run in fullscreen? (y/n):  "), std::string::npos);
 }
 
 TEST(Startup, ReadOnlyFolderGivesPerrorAndCodeOneBeforeAnyWindow)
@@ -178,3 +222,23 @@ TEST(Startup, ResizeKeepsRunning)
     ASSERT_TRUE(run.Wait(20, code));
     EXPECT_EQ(code, 0);
 }
+
+// The signals that end a console program end the game as a window close does: exit code 0 and
+// the log closed. SIGHUP is the terminal the game was started from going away.
+class QuitSignal : public testing::TestWithParam<int> {};
+
+TEST_P(QuitSignal, EndsTheGameWithCodeZeroAndTheLogClosed)
+{
+    GameRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_NE(run.WaitForWindow(), 0u);
+    ASSERT_TRUE(run.WaitForSwaps(5)) << "the loop never started";
+    run.game.Signal(GetParam());
+    int code = -1;
+    ASSERT_TRUE(run.Wait(20, code));
+    EXPECT_EQ(code, 0) << strsignal(GetParam());
+    EXPECT_TRUE(EndsWith(run.Log(), kClosingLine)) << run.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
