@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ constexpr int kLit = 8;         // a channel above this is lit; the background i
 struct Look {
     int lit = 0;                // lit pixels
     int height = 0;             // rows holding lit pixels: a streak's length, as it points up
+    int width = 0;              // columns holding lit pixels
     int peak = 0;               // the brightest channel
     double r = 0, g = 0, b = 0; // the lit pixels' mean colour
 
@@ -42,7 +44,7 @@ Look Measure()
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, kSide, kSide, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
     Look look;
-    int top = -1, bottom = -1;
+    int top = -1, bottom = -1, left = kSide, right = -1;
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
             const unsigned char* p = &rgb[(static_cast<size_t>(y) * kSide + x) * 3];
@@ -56,12 +58,15 @@ Look Measure()
             look.b += p[2];
             bottom = bottom < 0 ? y : bottom;
             top = y;
+            left = std::min(left, x);
+            right = std::max(right, x);
         }
     if (look.lit) {
         look.r /= look.lit;
         look.g /= look.lit;
         look.b /= look.lit;
         look.height = top - bottom + 1;
+        look.width = right - left + 1;
     }
     return look;
 }
@@ -130,23 +135,34 @@ Emitter* ExplosionSparks(GameObjMgr& mgr)
     return sparks;
 }
 
-// The table: what each preset's particle does on screen, in the ranges its settings imply.
+// The table: what each preset's particle does on screen, in the ranges its settings imply. The
+// particle watched has a middling life, so that a fade starting early or ending late shows.
+// Columns after the hue: streak, grow from / to frame, growth range, full through, visible at,
+// gone by, streak length range (world units).
 const Preset kPresets[] = {
     // A hit's sparks: thin yellow streaks of the 4.5 to 7.5 units they fly a frame, bright for their
-    // first frames, dimming over the last few of their 5 to 14.
-    {"Sparks", Sparks, [](const Particle& p) { return p.life >= 9 && p.size >= 0.8f && p.size < 1.3f; },
+    // first frames, dimming over their last few; watched, one of 9 or 10 frames, 1 pixel wide.
+    {"Sparks", Sparks,
+     [](const Particle& p) { return p.life >= 9 && p.life <= 10 && p.size >= 0.8f && p.size < 1.3f; },
      10.0, Hue::kYellow, true, 2, 5, 0.5, 1.6, 5, 8, 16, 4.0, 8.0},
-    // Smoke: a grey-white puff that about doubles in four frames, dimming over its last few.
+    // Smoke: a grey-white puff that about doubles in four frames, dimming over its last few;
+    // watched, one of 9 to 11 frames.
     {"Smoke", Smoke, [](const Particle& p) { return p.life >= 9 && p.life <= 11; },
      8.0, Hue::kNeutral, false, 1, 5, 1.6, 2.6, 5, 8, 16, 0.0, 0.0},
     // An explosion's fire balls: half as big again in 40 frames, bright for the first half of their
     // 90 to 110 frames, then fading, gone with the emitter after 100.
     {"ExplosionFireBalls", FireBalls, [](const Particle&) { return true; },
      1.2, Hue::kWarm, false, 1, 40, 1.25, 1.8, 40, 80, 101, 0.0, 0.0},
-    // An explosion's sparks: yellow streaks of about 6 units a frame that thicken as they fly.
+    // An explosion's sparks: yellow streaks of about 6 units a frame that thicken as they fly;
+    // watched, one that starts 3 pixels wide or more.
     {"ExplosionSparks", ExplosionSparks, [](const Particle& p) { return p.size >= 2.5f; },
      10.0, Hue::kYellow, true, 2, 80, 1.3, 3.0, 40, 80, 101, 4.0, 8.0},
 };
+
+void PrintTo(const Preset& preset, std::ostream* out)
+{
+    *out << preset.name;
+}
 
 // Runs `load` with the working folder at `dir`, as the game loads from its run folder.
 template <typename Load>
@@ -187,8 +203,9 @@ TEST_P(EffectLook, GrowsFadesAndStreaksAsItsPresetSays)
     std::srand(2024);
     GameObjMgr mgr;
     Emitter* e = preset.spawn(mgr);
-    // A burst of the preset's particles; one typical particle is kept so its own size is measured.
-    e->Spawn(30);
+    // A burst of as many of the preset's particles as it allows; one typical particle is kept, so
+    // its own size and brightness are measured.
+    e->Spawn(100);
     Particle* watched = nullptr;
     for (Particle* p = e->firstParticle.get(); p;) {
         if (!watched && preset.typical(*p)) {
@@ -217,6 +234,10 @@ TEST_P(EffectLook, GrowsFadesAndStreaksAsItsPresetSays)
         seen[static_cast<size_t>(frame)] = Measure();
     }
     auto seenIn = [&](int frame) -> const Look& { return seen[static_cast<size_t>(frame)]; };
+    // A square's size is its lit extent, a line's its thickness.
+    auto sizeIn = [&](int frame) {
+        return preset.streak ? seenIn(frame).Thickness() : seenIn(frame).Extent();
+    };
 
     // Seen, in its colour.
     const Look first = seenIn(preset.growFrom);
@@ -224,8 +245,10 @@ TEST_P(EffectLook, GrowsFadesAndStreaksAsItsPresetSays)
     EXPECT_GT(first.peak, 150);
     switch (preset.hue) {
     case Hue::kNeutral:
-        EXPECT_LT(std::max({std::fabs(first.r - first.g), std::fabs(first.g - first.b), std::fabs(first.r - first.b)}),
-                  0.1 * first.r) << "not grey-white: " << first.r << " " << first.g << " " << first.b;
+        EXPECT_LT(std::max(first.r, first.b) - std::min(first.r, first.b), 0.1 * first.r)
+            << "not grey-white: " << first.r << " " << first.g << " " << first.b;
+        EXPECT_LT(std::fabs(first.g - first.r), 0.1 * first.r)
+            << "not grey-white: " << first.r << " " << first.g << " " << first.b;
         break;
     case Hue::kWarm:
         EXPECT_TRUE(first.r > first.g && first.g > first.b && first.b < 0.6 * first.r)
@@ -237,14 +260,12 @@ TEST_P(EffectLook, GrowsFadesAndStreaksAsItsPresetSays)
         break;
     }
 
-    // Grows: the square's lit extent, or the line's thickness, at full brightness.
-    const double size0 = preset.streak ? first.Thickness() : first.Extent();
-    const double size1 = preset.streak ? seenIn(preset.growTo).Thickness() : seenIn(preset.growTo).Extent();
-    const double grown = size1 / size0;
-    EXPECT_GE(grown, preset.growMin) << "frame " << preset.growFrom << " " << size0 << " px, frame "
-                                     << preset.growTo << " " << size1 << " px";
-    EXPECT_LE(grown, preset.growMax) << "frame " << preset.growFrom << " " << size0 << " px, frame "
-                                     << preset.growTo << " " << size1 << " px";
+    // Grows, at full brightness.
+    const double from = sizeIn(preset.growFrom), to = sizeIn(preset.growTo);
+    EXPECT_GE(to / from, preset.growMin)
+        << "frame " << preset.growFrom << " " << from << " px, frame " << preset.growTo << " " << to << " px";
+    EXPECT_LE(to / from, preset.growMax)
+        << "frame " << preset.growFrom << " " << from << " px, frame " << preset.growTo << " " << to << " px";
 
     // Fades: full brightness at first, dimmed in the last frame it is seen, then gone.
     for (int frame = preset.growFrom; frame <= preset.fullThrough; ++frame)
@@ -262,10 +283,12 @@ TEST_P(EffectLook, GrowsFadesAndStreaksAsItsPresetSays)
     // Streaks: a line up the picture, along the motion, as long as one frame's flight.
     if (preset.streak) {
         for (int frame = preset.growFrom; frame <= preset.fullThrough; ++frame) {
-            const double length = seenIn(frame).height / preset.pxPerUnit;
+            const Look& streak = seenIn(frame);
+            const double length = streak.height / preset.pxPerUnit;
             EXPECT_GE(length, preset.lengthMin) << "frame " << frame;
             EXPECT_LE(length, preset.lengthMax) << "frame " << frame;
-            EXPECT_LT(seenIn(frame).Thickness() * 4, seenIn(frame).height) << "not a line in frame " << frame;
+            EXPECT_LT(streak.Thickness() * 4, streak.height) << "not a line in frame " << frame;
+            EXPECT_LE(streak.width, streak.Thickness() + 2) << "off the line of flight in frame " << frame;
         }
     }
 }
