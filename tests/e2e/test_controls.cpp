@@ -7,19 +7,16 @@
 
 #include <X11/Xlib.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <optional>
-#include <thread>
 
 #include "tests/support/DefinitionEdit.h"
 #include "tests/support/Game.h"
 #include "tests/support/HudReadout.h"
 #include "tests/support/Playing.h"
+#include "tests/support/SideBySide.h"
 #include "tests/support/ViewMeasures.h"
 
 namespace {
@@ -61,9 +58,9 @@ struct Check {
 };
 
 // What the player does after the start: holds a key for `frames` loop iterations, or moves the
-// mouse by (dx, dy) in `frames` moves, one a loop iteration. `settle` iterations follow. With a
-// `peak` measure the After picture is, of grabs every fifth iteration of the settle, the one where
-// it is highest (what a player notices of something short-lived and partly hidden).
+// mouse by (dx, dy) in `frames` moves, one a loop iteration. `settle` iterations follow. A row with
+// `smallSatellite` plays with the satellite made of the shot's 0.2-unit box (meshes/bullet.3ds), so
+// that nothing hides what happens around the satellite's centre.
 struct Row {
     std::string name;
     From from;
@@ -71,7 +68,7 @@ struct Row {
     int dx, dy;
     long frames, settle;
     std::vector<Check> checks;
-    std::optional<Measure> peak = std::nullopt;
+    bool smallSatellite = false;
 };
 
 // What a turn about another axis leaves alone.
@@ -110,8 +107,10 @@ std::vector<Row> Rows()
           kAcross}},
         {"The mouse moved right yaws right: the satellite slides left", From::Cockpit, "", 100, 0, 5, 30,
          {{M::SatelliteX, S::After, S::Before, -400, -30}, kLevel, kUpright}},
-        {"Equals thrusts: VELOCITY rises from 0 by the thrust's amount", From::Cockpit, "equal", 0, 0, 60, 5,
-         {{M::Velocity, S::Before, S::Zero, 0, 0.01}, {M::Velocity, S::After, S::Before, 40, 55}}},
+        {"Equals thrusts: VELOCITY rises from 0 by the thrust's amount, the satellite grows ahead", From::Cockpit,
+         "equal", 0, 0, 60, 30,
+         {{M::Velocity, S::Before, S::Zero, 0, 0.01}, {M::Velocity, S::After, S::Before, 40, 55},
+          {M::SatelliteSize, S::After, S::Before, 1, 15}, kAcross, kUpright}},
         {"Backspace brakes: VELOCITY falls to a standstill", From::Moving, "BackSpace", 0, 0, 4, 60,
          {{M::Velocity, S::Before, S::Zero, 40, 55}, {M::Velocity, S::After, S::Zero, 0, 1}}},
         {"Keypad 4 strafes left: the satellite slides right, VELOCITY rises", From::Cockpit, "KP_4", 0, 0, 30, 30,
@@ -146,10 +145,10 @@ std::vector<Row> Rows()
          {{M::SatelliteX, S::After, S::Before, 60, 130}, kUpright}},
         {"D moves the free camera right: the satellite slides left", From::Satellite, "d", 0, 0, 40, 5,
          {{M::SatelliteX, S::After, S::Before, -130, -60}, kUpright}},
-        // The blast is at a random point within 100 units of the satellite's centre, often behind
-        // it at first; its fire balls grow and spread out from behind within a second or so.
-        {"F sets off an explosion by the satellite", From::Cockpit, "f", 0, 0, 1, 90,
-         {{M::Fire, S::After, S::Before, 1000, kInf}}, M::Fire},
+        // The blast is at a random point within 100 units of the satellite's centre, where the
+        // satellite itself would often hide it.
+        {"F sets off an explosion by the satellite", From::Cockpit, "f", 0, 0, 1, 20,
+         {{M::Fire, S::After, S::Before, 2000, kInf}}, true},
     };
 }
 
@@ -197,14 +196,17 @@ struct Outcome {
 };
 
 // The row's game, played; `failure` says where it stopped when it could not finish.
-Outcome Play(const Row& row, const HudReadout& hud)
+Outcome Play(const Row& row)
 {
     Outcome outcome;
     GameRun run;
     // The turrets stand 58000 units behind the craft, far out of range: no shots, hits or sparks
     // but the row's own.
-    if (!SetInBlockOfFile(run.dir.File("actors/turrent.txt"), "TURRENT", "POSITION", "0 0 -60000")) {
-        outcome.failure = "no TURRENT block with a POSITION in turrent.txt";
+    if (!SetInBlockOfFile(run.dir.File("actors/turrent.txt"), "TURRENT", "POSITION", "0 0 -60000") ||
+        (row.smallSatellite &&
+         (!SetInBlockOfFile(run.dir.File("actors/actors.txt"), "ENEMY", "MESH", "meshes/bullet.3ds") ||
+          !SetInBlockOfFile(run.dir.File("actors/actors.txt"), "ENEMY", "MAIN_BODY", "Slug")))) {
+        outcome.failure = "the definitions in actors/ have no TURRENT POSITION or ENEMY MESH and MAIN_BODY lines";
         return outcome;
     }
     const auto fail = [&](const std::string& what) {
@@ -222,14 +224,13 @@ Outcome Play(const Row& row, const HudReadout& hud)
     // nothing.
     run.x.MovePointerTo(windowId, 640, 512);
     // Every picture is the game's 1024 x 768 area of the window.
-    const auto grab = [&](Image& shot) {
+    const auto keep = [&](Shot shot) {
         Image window;
         if (!run.x.Grab(windowId, window))
             return false;
-        shot = GameArea(window);
+        outcome.shots[shot] = GameArea(window);
         return true;
     };
-    const auto keep = [&](Shot shot) { return grab(outcome.shots[shot]); };
     if (!run.LeaveIntro(30) || !keep(Shot::Start))
         return fail("no game frames after the intro");
 
@@ -274,17 +275,8 @@ Outcome Play(const Row& row, const HudReadout& hud)
         if (!keep(Shot::Held))
             return fail("no grab after the mouse moved");
     }
-    if (!row.peak) {
-        if (!WaitFrames(run, row.settle) || !keep(Shot::After))
-            return fail("no frames after the input");
-    }
-    for (long frame = 0; row.peak && frame < row.settle; frame += 5) {
-        Image shot;
-        if (!WaitFrames(run, 5) || !grab(shot))
-            return fail("no frames after the input");
-        if (frame == 0 || Value(*row.peak, shot, hud) > Value(*row.peak, outcome.shots[Shot::After], hud))
-            outcome.shots[Shot::After] = shot;
-    }
+    if (!WaitFrames(run, row.settle) || !keep(Shot::After))
+        return fail("no frames after the input");
 
     run.x.TapKey("Escape");
     if (!run.Wait(30, outcome.exitCode)) {
@@ -326,24 +318,14 @@ const char* Name(Shot shot)
 TEST(Controls, EachControlChangesTheViewAsAPlayerExpects)
 {
     ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+    XInitThreads();   // before the in-process GL context talks to X
     HudReadout hud;
     ASSERT_TRUE(hud.Init(GeneratedDataDir() + "/fonts/VeraMono.ttf", 12)) << "the HUD's font cannot be drawn here";
-    XInitThreads();
 
     // The rows run side by side; each has its own X server and run folder.
     const std::vector<Row> rows = Rows();
     std::vector<Outcome> outcomes(rows.size());
-    std::atomic<size_t> next{0};
-    const unsigned workers = std::max(2u, std::min(8u, std::thread::hardware_concurrency() / 2));
-    std::vector<std::thread> pool;
-    for (unsigned i = 0; i < workers; ++i) {
-        pool.emplace_back([&] {
-            for (size_t row; (row = next++) < rows.size();)
-                outcomes[row] = Play(rows[row], hud);
-        });
-    }
-    for (std::thread& worker : pool)
-        worker.join();
+    PlaySideBySide(rows.size(), [&](size_t row) { outcomes[row] = Play(rows[row]); });
 
     const std::string folder = std::string(SKYVANE_BUILD_DIR) + "/controls";
     std::filesystem::create_directories(folder);
