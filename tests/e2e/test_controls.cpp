@@ -42,7 +42,7 @@ enum class Measure {
     SatelliteX,     // the satellite's gold foil: its centre's column,
     SatelliteY,     //   its centre's row,
     SatelliteSize,  //   the square root of its pixel count (grows as the view comes closer)
-    Velocity,       // the HUD's VELOCITY read-out, units per second
+    Velocity,       // the HUD's VELOCITY read-out (units per second, whatever its unit says)
     HudText,        // the HUD's green pixels in the top-left corner
     Tracers,        // the craft's orange tracer pixels
     Fire,           // explosion pixels
@@ -77,8 +77,9 @@ const Check kAcross{Measure::SatelliteX, Shot::After, Shot::Before, -8, 8};     
 const Check kUpright{Measure::SatelliteY, Shot::After, Shot::Before, -8, 8};    // no pitch
 
 // Directions: from the cockpit the view looks along +z with +y up, so the screen's right is the
-// world's -x. A key's Pitch(+10) turns the nose down, Yaw(+10) to the left, Roll(+10) the top of
-// the view to the left; the mouse's y motion pitches like Up, its x motion yaws the other way.
+// world's -x. Up gives Pitch(+10), which turns the nose down; Left gives Yaw(+10), to the left;
+// comma gives Roll(+10), the top of the view to the left. The mouse moved down pitches like Up, moved
+// right it yaws like Right.
 // Amounts: a held turning key spins the craft by some 20 to 90 degrees a second and it stops
 // within half a second of the release (about 16 pixels a degree in the middle of the view);
 // thrust adds 0.78 units a second to the speed per frame, a strafe key 2, braking takes 10 % off
@@ -111,6 +112,7 @@ std::vector<Row> Rows()
          "equal", 0, 0, 60, 30,
          {{M::Velocity, S::Before, S::Zero, 0, 0.01}, {M::Velocity, S::After, S::Before, 40, 55},
           {M::SatelliteSize, S::After, S::Before, 1, 15}, kAcross, kUpright}},
+        // Braking goes on after the key is let go, until the speed is below 1.
         {"Backspace brakes: VELOCITY falls to a standstill", From::Moving, "BackSpace", 0, 0, 4, 60,
          {{M::Velocity, S::Before, S::Zero, 40, 55}, {M::Velocity, S::After, S::Zero, 0, 1}}},
         {"Keypad 4 strafes left: the satellite slides right, VELOCITY rises", From::Cockpit, "KP_4", 0, 0, 30, 30,
