@@ -232,10 +232,12 @@ TEST(WavCheck, EveryFilePassedLoadsInTheRealMixerWithoutACrashAndTheRefusedCrash
             continue;
         const int result = LoadInAChild(c.bytes);
         ASSERT_NE(result, 4) << "no audio device from SDL's dummy driver";
-        if (passed)
+        if (passed) {
             EXPECT_TRUE(result == 0 || result == 3) << c.what << ": passed, and the mixer died (" << result << ")";
-        if (c.crashesTheMixer)
+        }
+        if (c.crashesTheMixer) {
             EXPECT_TRUE(result != 0 && result != 3) << c.what << ": the mixer survived it (" << result << ")";
+        }
     }
 }
 

@@ -2,14 +2,9 @@
 // each logs its exact messages, then either refuses to start (code 1) or plays on and quits on Escape.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
-#include <algorithm>
-#include <atomic>
-#include <thread>
-
 #include "tests/support/BadData.h"
 #include "tests/support/Game.h"
+#include "tests/support/SideBySide.h"
 
 namespace {
 
@@ -71,21 +66,10 @@ TEST(BadData, EveryRowIsReportedAndEitherStopsTheGameOrLetsItPlay)
 {
     const std::vector<BadDataRow> rows = BadDataRows(GeneratedDataDir());
     ASSERT_FALSE(rows.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
-    XInitThreads();
 
     // The rows run side by side; each has its own X server and run folder.
     std::vector<Outcome> outcomes(rows.size());
-    std::atomic<size_t> next{0};
-    const unsigned workers = std::max(2u, std::min(8u, std::thread::hardware_concurrency() / 2));
-    std::vector<std::thread> pool;
-    for (unsigned i = 0; i < workers; ++i) {
-        pool.emplace_back([&] {
-            for (size_t row; (row = next++) < rows.size();)
-                outcomes[row] = RunRow(rows[row]);
-        });
-    }
-    for (std::thread& worker : pool)
-        worker.join();
+    PlaySideBySide(rows.size(), [&](size_t row) { outcomes[row] = RunRow(rows[row]); });
 
     for (size_t i = 0; i < rows.size(); ++i) {
         const BadDataRow& row = rows[i];

@@ -1,7 +1,6 @@
 // The bad-data rows (see tests/support/BadData.h): each row's broken bytes and what it must cause.
 #include "tests/support/BadData.h"
 
-#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>

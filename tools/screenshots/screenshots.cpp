@@ -24,6 +24,8 @@
 #include "tests/support/DefinitionEdit.h"
 #include "tests/support/Game.h"
 #include "tests/support/PictureMatch.h"
+#include "tests/support/Playing.h"
+#include "tests/support/ViewMeasures.h"
 
 namespace {
 
@@ -83,20 +85,6 @@ Image Scaled(const Image& image, double scale)
 std::string outputFolder;
 int failures = 0;
 
-// The game's 1024 x 768 area of a grab: the window's lower-left corner, as the game lays it out.
-Image GameArea(const Image& grab)
-{
-    if (grab.width <= 1024 && grab.height <= 768)
-        return grab;
-    Image out;
-    out.width = std::min(grab.width, 1024);
-    out.height = std::min(grab.height, 768);
-    out.rgb.resize(static_cast<size_t>(out.width) * out.height * 3);
-    for (int y = 0; y < out.height; ++y)
-        std::copy_n(grab.At(0, grab.height - out.height + y), out.width * 3, &out.rgb[static_cast<size_t>(y) * out.width * 3]);
-    return out;
-}
-
 void Save(const Image& grab, const std::string& name)
 {
     const Image image = GameArea(grab);
@@ -130,83 +118,7 @@ void Fail(const std::string& scene, const std::string& what, const GameRun& run,
     ++failures;
 }
 
-// ---- What a grab shows ----
-
-// Counts the pixels of a rectangle (top-left origin) that `test` accepts.
-int Count(const Image& image, int left, int top, int right, int bottom, const std::function<bool(const unsigned char*)>& test)
-{
-    int n = 0;
-    for (int y = std::max(0, top); y < std::min(bottom, image.height); ++y)
-        for (int x = std::max(0, left); x < std::min(right, image.width); ++x)
-            n += test(image.At(x, y)) ? 1 : 0;
-    return n;
-}
-
-// The HUD's green read-outs in the top-left corner.
-int HudTextPixels(const Image& w)
-{
-    return Count(w, 0, w.height - 745, 320, w.height - 640,
-                 [](const unsigned char* p) { return p[1] > 150 && p[0] < 90 && p[2] < 90; });
-}
-
-// Tracer orange anywhere in the view.
-int TracerPixels(const Image& w)
-{
-    return Count(w, 0, 0, w.width, w.height,
-                 [](const unsigned char* p) { return p[0] > 200 && p[1] > 90 && p[1] < 200 && p[2] < 80; });
-}
-
-// The turrets' shots, drawn yellow, and the yellow sparks of their hits.
-int TurretShotPixels(const Image& w)
-{
-    return Count(w, 0, 0, w.width, w.height, [](const unsigned char* p) {
-        return p[0] > 170 && p[1] > 170 && p[2] < 50 && std::abs(p[0] - p[1]) < 40;
-    });
-}
-
-// Fire: white-hot to orange, the colours of an explosion's billboards.
-int FirePixels(const Image& w)
-{
-    return Count(w, 0, 0, w.width, w.height,
-                 [](const unsigned char* p) { return p[0] > 230 && p[1] > 150 && p[2] > 60; });
-}
-
 // ---- Playing ----
-
-long Frames(const GameRun& run)
-{
-    long count = 0;
-    double ignored = 0;
-    return run.Swaps(count, ignored) ? count : 0;
-}
-
-// Waits for `frames` more loop iterations: game time, whatever the software renderer's pace.
-bool WaitFrames(const GameRun& run, long frames, double seconds = 120)
-{
-    return run.WaitForSwaps(Frames(run) + frames, seconds);
-}
-
-// Holds `key` for about `frames` loop iterations.
-bool HoldKey(GameRun& run, const std::string& key, long frames)
-{
-    run.x.KeyDown(key);
-    const bool ok = WaitFrames(run, frames);
-    run.x.KeyUp(key);
-    return ok;
-}
-
-// Turns the free camera by mouse motion in moves of at most 100 pixels (20 degrees, well inside
-// the controls' 45-degree clamp), one move a frame.
-void Turn(GameRun& run, int dx, int dy)
-{
-    while (dx != 0 || dy != 0) {
-        const int stepX = std::clamp(dx, -100, 100), stepY = std::clamp(dy, -100, 100);
-        run.x.MovePointerBy(stepX, stepY);
-        dx -= stepX;
-        dy -= stepY;
-        WaitFrames(run, 2);
-    }
-}
 
 // Grabs until `wanted` holds (true) or `seconds` pass or the game ends (false).
 bool GrabUntil(GameRun& run, XWindowId window, Image& shot, double seconds, const std::function<bool(const Image&)>& wanted)
@@ -261,56 +173,6 @@ void Finish(GameRun& run)
     int code = 0;
     if (!run.Wait(20, code))
         run.game.Kill();
-}
-
-// The satellite's gold foil: the centre of its core on the screen (top-left origin) and how many
-// pixels show it.
-struct Spot {
-    int count = 0;
-    double x = 0, y = 0;
-};
-Spot GoldFoil(const Image& w)
-{
-    Spot spot;
-    for (int y = 0; y < w.height; ++y)
-        for (int x = 0; x < w.width; ++x) {
-            const unsigned char* p = w.At(x, y);
-            if (p[0] > 170 && p[1] > 110 && p[1] < 210 && p[2] < 100 && p[0] - p[2] > 90) {
-                ++spot.count;
-                spot.x += x;
-                spot.y += y;
-            }
-        }
-    if (spot.count > 0) {
-        spot.x /= spot.count;
-        spot.y /= spot.count;
-    }
-    return spot;
-}
-
-// Turns the free camera until the satellite's core sits at (`x`, `y`) of the 1024 x 768 view, the
-// way a player lines up a view: look, turn by what is off, look again. Seen at all: true.
-// `view` is the last look.
-bool LookAtSatellite(GameRun& run, XWindowId window, double x, double y, Image& view)
-{
-    // About 16.5 pixels a degree near the middle of the 45-degree view; the mouse turns a degree
-    // for every five pixels.
-    const double mousePerPixel = 5.0 / 16.5;
-    for (int step = 0; step < 12; ++step) {
-        WaitFrames(run, 6);   // the free axes follow the turn a frame late
-        if (!run.x.Grab(window, view))
-            return false;
-        const Spot spot = GoldFoil(GameArea(view));
-        if (spot.count < 30) {
-            Turn(run, 150, 0);   // not in view: look further round
-            continue;
-        }
-        const double dx = spot.x - x, dy = spot.y - y;
-        if (std::abs(dx) < 12 && std::abs(dy) < 12)
-            return true;
-        Turn(run, static_cast<int>(std::lround(dx * mousePerPixel)), static_cast<int>(std::lround(dy * mousePerPixel)));
-    }
-    return GoldFoil(GameArea(view)).count >= 30;
 }
 
 // Of the grabs over `seconds`, the one where `score` is highest.
