@@ -9,6 +9,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL/SDL.h>
+#include <SDL/SDL_syswm.h>
 
 #include "app/Log.h"
 #include "app/PointerCentre.h"
@@ -274,8 +275,33 @@ void PollEvents(bool& quit)
         pointerCentre->Recentre();
 }
 
+namespace {
+
+// The size the window has now, asked of the X server; false when it cannot be asked (another
+// video driver). A resize event may be older than the window's size: setting a mode for it would
+// pull the window back to a size the window system has already left.
+bool CurrentWindowSize(int& width, int& height)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    XWindowAttributes attributes;
+    info.info.x11.lock_func();
+    const Status got = XGetWindowAttributes(info.info.x11.display, info.info.x11.wmwindow, &attributes);
+    info.info.x11.unlock_func();
+    if (!got)
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+} // namespace
+
 void ResizeVideo(int width, int height)
 {
+    CurrentWindowSize(width, height);
     width = width < 1 ? 1 : width;
     height = height < 1 ? 1 : height;
     if (pointerCentre)

@@ -36,6 +36,23 @@ bool FramesAdvance(GameRun& run, long frames, double seconds)
     return run.Swaps(now, ignored) && run.WaitForSwaps(now + frames, seconds);
 }
 
+// Asks for `width` x `height` until the window holds it over 10 frames of the game. Without a
+// window manager the game's own mode set for a size the burst has left can land after the request
+// (two clients, no order between them); a window manager would ask again, and so does this.
+bool SettleAt(GameRun& run, XWindowId window, int width, int height)
+{
+    auto holds = [&] {
+        int w = 0, h = 0;
+        return run.x.WindowSize(window, w, h) && w == width && h == height;
+    };
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        run.x.ResizeWindow(window, width, height);
+        if (Process::WaitFor(5, holds) && FramesAdvance(run, 10, 30) && holds())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TEST(Resize, BurstsOfTinySizesLeaveTheGameRunningAndTheSceneFillsEachNewSize)
@@ -59,6 +76,7 @@ TEST(Resize, BurstsOfTinySizesLeaveTheGameRunningAndTheSceneFillsEachNewSize)
         run.x.ResizeWindow(window, 1, 1);   // and back at once, as xdotool does
         run.x.ResizeWindow(window, 1024, 768);
         ASSERT_TRUE(FramesAdvance(run, 20, 30)) << "the loop stopped after burst " << round;
+        ASSERT_TRUE(SettleAt(run, window, 1024, 768)) << "after burst " << round;
         Image image;
         ASSERT_TRUE(run.x.Grab(window, image));
         ASSERT_EQ(image.width, 1024);

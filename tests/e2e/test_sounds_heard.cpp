@@ -352,7 +352,10 @@ TEST(SoundsHeard, MusicAndTheCraftsDeath)
     const size_t titleFrom = static_cast<size_t>(run.RecordedFrames());
     ASSERT_TRUE(rec.Wait(0, 2.5));
     Hold tap;
+    // Held six frames: on a loaded machine the press may reach the game a frame or two late, and a
+    // press and release handled in one poll fire nothing. The gun fires every seventh frame: one shot.
     rec.Key("space", true, tap.down, tap.downSeen, tap.frameDown);
+    ASSERT_TRUE(rec.Wait(4));
     rec.Key("space", false, tap.up, tap.upSeen, tap.frameUp);
     ASSERT_TRUE(rec.Wait(300, 3.0)) << "the game stopped\n" << run.Log();
     run.game.Kill();
