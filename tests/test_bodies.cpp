@@ -106,6 +106,21 @@ bool SameVector(const btVector3& a, const btVector3& b, btScalar eps = btScalar(
     return (a - b).length() <= eps;
 }
 
+// A body's inverse inertia about each of its axes is that of a solid box of `extent` and `mass`,
+// with the box grown on every side by at most `grow` (the library pads a hull's box with its
+// collision margin, a few hundredths of a unit): I = mass (b^2 + c^2) / 12 for the other two edges.
+void ExpectBoxInertia(const btRigidBody* body, btScalar mass, const btVector3& extent, btScalar grow)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const btScalar b = extent[(axis + 1) % 3], c = extent[(axis + 2) % 3];
+        const btScalar least = mass * (b * b + c * c) / 12;
+        const btScalar most = mass * ((b + 2 * grow) * (b + 2 * grow) + (c + 2 * grow) * (c + 2 * grow)) / 12;
+        const btScalar inverse = body->getInvInertiaDiagLocal()[axis];
+        EXPECT_GE(inverse, 1 / most * btScalar(0.9999)) << "axis " << axis;
+        EXPECT_LE(inverse, 1 / least * btScalar(1.0001)) << "axis " << axis;
+    }
+}
+
 // One row per kind of body: what the recipe must give it.
 struct RecipeRow {
     const char* name;
@@ -131,11 +146,9 @@ TEST(BodyRecipe, EveryBodyGetsTheRecipesValues)
         obj.category = row.category;
         obj.startPosition = btVector3(1, 2, 3);
         btRigidBody* body = nullptr;
-        btScalar inertiaMass = 0;
         int nodeId = 0;
         if (row.projectile) {
             body = BuildProjectileBody(&obj);
-            inertiaMass = 1;
             nodeId = -1;
         } else {
             btTransform start;
@@ -145,17 +158,16 @@ TEST(BodyRecipe, EveryBodyGetsTheRecipesValues)
             Lib3dsMesh* mesh = NewMesh(item);
             body = BuildBody(&obj, BuildMeshShape(mesh), start, obj.mass, obj.mass, nodeId, true);
             lib3ds_mesh_free(mesh);
-            inertiaMass = obj.mass;
         }
         ASSERT_NE(body, nullptr);
 
         const btScalar mass = row.projectile ? btScalar(5) : btScalar(row.mass);
         EXPECT_NEAR(body->getInvMass(), 1 / mass, 1e-6);
-        btVector3 inertia(0, 0, 0);
-        body->getCollisionShape()->calculateLocalInertia(inertiaMass, inertia);
-        const btVector3 expectedInvInertia(1 / inertia.x(), 1 / inertia.y(), 1 / inertia.z());
-        EXPECT_TRUE(SameVector(body->getInvInertiaDiagLocal(), expectedInvInertia, 1e-3))
-            << body->getInvInertiaDiagLocal().x() << " vs " << expectedInvInertia.x();
+        // The projectile's inertia is a mass-1 box of edge 0.2; a part's, its hull's 2 x 4 x 6 box.
+        if (row.projectile)
+            ExpectBoxInertia(body, 1, btVector3(0.2f, 0.2f, 0.2f), 0);
+        else
+            ExpectBoxInertia(body, mass, btVector3(2, 4, 6), btScalar(0.15));
         EXPECT_EQ(body->getFriction(), 1.0);
         EXPECT_EQ(body->getRestitution(), 0.0);
         EXPECT_EQ(body->getLinearDamping(), 0.0);
@@ -294,9 +306,7 @@ TEST(BuildBodies, ChildrenAreBuiltBeforeTheirParent)
         EXPECT_EQ(t.getRotation(), btQuaternion::getIdentity());
         EXPECT_EQ(static_cast<CollisionRecord*>(obj.BodyForNode(id)->getUserPointer())->nodeId, id);
         EXPECT_NEAR(obj.BodyForNode(id)->getInvMass(), 0.5, 1e-6);
-        btVector3 inertia(0, 0, 0);
-        obj.BodyForNode(id)->getCollisionShape()->calculateLocalInertia(2, inertia);
-        EXPECT_NEAR(obj.BodyForNode(id)->getInvInertiaDiagLocal().x(), 1 / inertia.x(), 1e-3);
+        ExpectBoxInertia(obj.BodyForNode(id), 2, btVector3(1, 1, 1), btScalar(0.15));
         EXPECT_EQ(obj.BodyForNode(id)->getActivationState(), DISABLE_DEACTIVATION);
     }
     // The hull sits where the mesh's own coordinates put it, moved with its body.

@@ -127,15 +127,14 @@ TEST_F(CameraTest, ChaseEyeAtTheCockpitOffsetAndMovesDoNotLast)
     ExpectNear(camera.GetPosition(), {0, 0.7, 114});
 }
 
-// The free view's forward and right, worked out apart from GL: the view rotation is pitch about x
-// after yaw about y, and the eye looks along its -z.
+// The free view's forward and right, worked by hand: from -z, a positive yaw turns the view right
+// (towards +x) and a positive pitch tilts it down; right stays level.
 void FreeAxes(double pitch, double yaw, btVector3& forward, btVector3& right)
 {
-    const btMatrix3x3 rx(btQuaternion(btVector3(1, 0, 0), static_cast<btScalar>(pitch * kPi / 180)));
-    const btMatrix3x3 ry(btQuaternion(btVector3(0, 1, 0), static_cast<btScalar>(yaw * kPi / 180)));
-    const btMatrix3x3 toWorld = (rx * ry).transpose();
-    forward = toWorld * btVector3(0, 0, -1);
-    right = toWorld * btVector3(1, 0, 0);
+    const double p = pitch * kPi / 180, y = yaw * kPi / 180;
+    forward = btVector3(static_cast<btScalar>(std::cos(p) * std::sin(y)), static_cast<btScalar>(-std::sin(p)),
+                        static_cast<btScalar>(-std::cos(p) * std::cos(y)));
+    right = btVector3(static_cast<btScalar>(std::cos(y)), 0, static_cast<btScalar>(std::sin(y)));
 }
 
 TEST_F(CameraTest, FreeViewFromAnglesAndPositionWithMovesOfFiveUnits)

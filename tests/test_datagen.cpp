@@ -21,10 +21,12 @@
 #include <lib3ds/node.h>
 #include <SDL/SDL.h>
 
+#include "app/App.h"
 #include "app/Log.h"
 #include "audio/SoundMgr.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
+#include "game/Turret.h"
 #include "physics/PhysicsMgr.h"
 #include "render/Texture.h"
 #include "tests/support/Game.h"
@@ -128,14 +130,6 @@ bool OutsideHull(const Lib3dsMesh* mesh, const btVector3& p, double clearance)
         if (p.dot(d) - Reach(mesh, d) >= clearance)
             return true;
     return false;
-}
-
-// The turret's mounting rotation, built as the turret builds it from its record.
-btQuaternion MountRotation(const TurretDesc& t)
-{
-    const btScalar k = btScalar(3.141592 / 180.0);
-    return btQuaternion(t.gazeAxis, t.gazeRot * k) * btQuaternion(t.sideAxis, t.sideRot * k) *
-           btQuaternion(t.upAxis, t.upRot * k);
 }
 
 // A copy of the generated data set as the working folder, with the log open in it.
@@ -445,25 +439,33 @@ TEST_F(GeneratedData, TheEarthCurvesBelowTheHorizonAndReachesPastIt)
     }
 }
 
-// The turrets: some can see the craft's start (inside their 100-degree cone and 3000 units from
-// their pivot) and some cannot; each stands on the hull (its base reaches into the core).
-TEST_F(GeneratedData, SomeTurretsFaceTheCraftsStartAndSomeDoNot)
+// The turrets as the game mounts them on the satellite: with the craft waiting at its start some
+// fire at it and some cannot (it is outside their cone or range); each stands on the hull, its up
+// axis pointing out of the core.
+TEST_F(GeneratedData, SomeTurretsFireAtTheCraftsStartAndSomeDoNot)
 {
-    const btVector3 start(0, 0, -2000);
-    int facing = 0, away = 0;
-    for (const TurretDesc& t : mgr.made) {
-        const btMatrix3x3 r(MountRotation(t));
-        const btVector3 up = (r * btVector3(0, 1, 0)).normalized();
-        const btVector3 pivot = t.startPosition + up * 35;
-        const btVector3 d = start - pivot;
-        const double angle = std::acos(d.dot(up) / d.length()) * kDegrees;
-        (angle < 100 && d.length() < 3000 ? facing : away)++;
-        // The turret's up axis points out of the core, whose flats lie 138.58 from its axis.
-        EXPECT_GT(t.startPosition.dot(up), 138.0) << "turret at " << t.startPosition.x() << " "
-                                                  << t.startPosition.y() << " " << t.startPosition.z();
+    ASSERT_TRUE(App.physicsMgr.World() || App.physicsMgr.Init());
+    GameObjMgr game;
+    ASSERT_TRUE(game.Init()) << Complaints();
+    App.player = game.Player();
+    int firing = 0, quiet = 0;
+    for (const auto& object : game.Turrets()) {
+        Turret* turret = dynamic_cast<Turret*>(object.get());
+        ASSERT_NE(turret, nullptr);
+        turret->Aim();
+        (turret->weapon.firstParticle ? firing : quiet)++;
+        // The core's flats lie 138.58 from its axis.
+        EXPECT_GT(turret->startPosition.dot(turret->coneAxis), 138.0)
+            << "turret at " << turret->startPosition.x() << " " << turret->startPosition.y() << " "
+            << turret->startPosition.z();
     }
-    EXPECT_GE(facing, 2);
-    EXPECT_GE(away, 1);
+    App.player = nullptr;
+    EXPECT_GE(firing, 2);
+    EXPECT_GE(quiet, 1);
+    for (const auto& turret : game.Turrets())
+        App.physicsMgr.RemoveObject(turret.get());
+    for (int slot = 0; slot < 2; ++slot)
+        App.physicsMgr.RemoveObject(game.Slot(slot));
 }
 
 // A shot moves about 16.7 units a step and counts only where it overlaps a hull after one, so no
@@ -588,6 +590,3 @@ TEST_F(GeneratedData, SoundsAndMusicLoadThroughTheSoundManager)
     EXPECT_EQ(frames * 576, 32u * 20160u);
 }
 
-// The craft's body built from its mesh and definition, steered the way the controls steer it,
-// in the real physics world: the turn rates, the stop after release, the mouse, thrust and strafe
-// land in the ranges that make the game fly well (frames of 1/60 s).

@@ -2,7 +2,6 @@
 // a PLAYER block at the bounds flies a minute of every flight key held at once and stays simulated
 // with finite numbers; a mesh point just past its bound is refused with the reason.
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -91,19 +90,22 @@ TEST(DefinitionBounds, AMeshPointJustPastItsBoundIsRefusedWithTheReason)
 {
     ASSERT_TRUE(EnterTestGameFolder());
     const TempDir logDir;
-    for (const float half : {100001.0f, INFINITY, NAN}) {
-        SCOPED_TRACE(half);
+    // The cube's first point, as the log names it.
+    const struct {
+        float half;
+        const char* point;
+    } cases[] = {{100001.0f, "(-100001, -100001, -100001)"}, {INFINITY, "(-inf, -inf, -inf)"},
+                 {NAN, "(-nan, -nan, -nan)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.half);
         LogInit(logDir.File("log.txt").c_str(), "T", "1");
         Actor craft;
-        EXPECT_FALSE(MakeCraft(craft, half, "MASS 16\n"));
+        EXPECT_FALSE(MakeCraft(craft, c.half, "MASS 16\n"));
         EXPECT_FALSE(craft.IsLoaded());
         EXPECT_EQ(craft.mainBody, nullptr);
         LogClose();
-        char point[64];
-        std::snprintf(point, sizeof point, "(%g, %g, %g)", static_cast<double>(-half), static_cast<double>(-half),
-                      static_cast<double>(-half));
         EXPECT_NE(ReadFile(logDir.File("log.txt"))
-                      .find(std::string("Actor: meshes/bounds.3ds: mesh hull: a point at ") + point +
+                      .find(std::string("Actor: meshes/bounds.3ds: mesh hull: a point at ") + c.point +
                             "; a body's points must be finite and within 100000 units of its origin on every axis\n"),
                   std::string::npos)
             << ReadFile(logDir.File("log.txt"));

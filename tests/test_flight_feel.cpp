@@ -1,7 +1,7 @@
 // The flight feel of the game's data, measured with the real controls and the real physics, frame
 // by frame as the game runs them: turn rates for held keys and the mouse, thrust, strafe, and what a
-// turret's shot does to the craft. Uses the generated data set when the build has one, else the test
-// stand-ins. Writes each test's figures to flight_feel_<test>.txt in the build folder.
+// turret's shot does to the craft. Needs the build's generated data set. Writes each test's figures
+// to flight_feel_<test>.txt in the build folder.
 #include <unistd.h>
 
 #include <cmath>

@@ -304,18 +304,25 @@ TEST_F(FontTest, ScreenProjectionMapsTheViewportAndPushesOneMatrix)
     BeginScreenProjection();
     glGetIntegerv(GL_MATRIX_MODE, &mode);
     glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &depthAfter);
-    GLfloat actual[16], expected[16];
-    glGetFloatv(GL_PROJECTION_MATRIX, actual);
-    glPopMatrix();
-    glPushMatrix();
-    glLoadIdentity();
-    gluOrtho2D(10, 300, 20, 200);
-    glGetFloatv(GL_PROJECTION_MATRIX, expected);
+    GLfloat m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
     glPopMatrix();
     EXPECT_EQ(mode, GL_PROJECTION);
     EXPECT_EQ(depthAfter, depthBefore + 1);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_FLOAT_EQ(actual[i], expected[i]) << i;
+    // Where pixel positions land: the viewport's corners on the edges of the view, its middle in the
+    // middle, at depth 0 and without perspective.
+    const struct {
+        float x, y, ndcX, ndcY;
+    } points[] = {{10, 20, -1, -1}, {300, 200, 1, 1}, {155, 110, 0, 0}, {300, 20, 1, -1}, {82.5f, 155, -0.5f, 0.5f}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << ", " << p.y);
+        const float clip[4] = {m[0] * p.x + m[4] * p.y + m[12], m[1] * p.x + m[5] * p.y + m[13],
+                               m[2] * p.x + m[6] * p.y + m[14], m[3] * p.x + m[7] * p.y + m[15]};
+        EXPECT_NEAR(clip[0], p.ndcX, 1e-5);
+        EXPECT_NEAR(clip[1], p.ndcY, 1e-5);
+        EXPECT_NEAR(clip[2], 0, 1e-6);
+        EXPECT_FLOAT_EQ(clip[3], 1);
+    }
 }
 
 TEST_F(FontTest, PrintDrawsOneGlyphPerCharacterOfTheFormattedLine)

@@ -351,15 +351,18 @@ TEST_F(TurretTest, TurnsTheBodiesAtTheNextStep)
     EXPECT_TRUE(Near(turret->weapon.origin, kMount + btVector3(0, 35, 40)));
 
     App.physicsMgr.Step(1.0);
-    const btQuaternion base = turret->Body()->getWorldTransform().getRotation();
-    const btQuaternion barrel = turret->BarrelBody()->getWorldTransform().getRotation();
-    const btQuaternion yaw(btVector3(0, 1, 0), 0.02f), pitch(btVector3(1, 0, 0), -0.02f);
-    EXPECT_NEAR(base.angleShortestPath(yaw), 0.0f, 1e-4f);
-    EXPECT_NEAR(barrel.angleShortestPath(yaw * pitch), 0.0f, 1e-4f);
+    // The base turned 0.02 radians about its up axis towards the craft's side: its gaze leans right.
+    const double a = 0.02;
+    const btMatrix3x3& base = turret->Body()->getWorldTransform().getBasis();
+    EXPECT_TRUE(Near(base * btVector3(0, 0, 1), btVector3(float(std::sin(a)), 0, float(std::cos(a))), 1e-4f));
+    EXPECT_TRUE(Near(base * btVector3(0, 1, 0), btVector3(0, 1, 0), 1e-4f));
     EXPECT_TRUE(Near(turret->Body()->getWorldTransform().getOrigin(), kMount));
+    // The barrel turned with it and tilted 0.02 radians up towards the craft above.
+    const btVector3 gaze = turret->BarrelBody()->getWorldTransform().getBasis() * btVector3(0, 0, 1);
+    EXPECT_NEAR(std::asin(gaze.y()), a, 1e-4);
+    EXPECT_NEAR(std::atan2(gaze.x(), gaze.z()), a, 1e-4);
 
     turret->Update();
-    const btVector3 gaze = quatRotate(yaw * pitch, btVector3(0, 0, 1));
     EXPECT_TRUE(Near(turret->barrelGaze, gaze, 1e-4f)) << Show(turret->barrelGaze);
     EXPECT_TRUE(Near(turret->weapon.direction, gaze, 1e-4f));
     EXPECT_TRUE(Near(turret->weapon.origin, kMount + btVector3(0, 35, 0) + gaze * 40, 1e-3f));
