@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "audio/WavCheck.h"
+#include "audio/SoundCheck.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     mono.rate = 44100;
     mono.channels = 1;
     for (const MixerFormat& mixer : {MixerFormat(), mono}) {
-        const WavCheck check(mixer);
+        const SoundCheck check(mixer);
         std::string reason;
         // A refusal always says why; a file passed on says nothing.
         if (check.Check(data, size, reason) == reason.empty())
