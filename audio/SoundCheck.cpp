@@ -1,7 +1,6 @@
 // The sound header check before SDL_mixer's loaders and SDL's converter (see audio/SoundCheck.h).
 #include "audio/SoundCheck.h"
 
-#include <algorithm>
 #include <climits>
 #include <cstring>
 
