@@ -15,7 +15,7 @@
 
 #include "app/Log.h"
 #include "audio/Mp3Frames.h"
-#include "audio/WavCheck.h"
+#include "audio/SoundCheck.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ Mix_Chunk* SoundMgr::FindSound(const std::string& name, SoundSearch& search) con
     int channels = 0;
     if (Mix_QuerySpec(&mixer.rate, &mixer.format, &channels) == 1)
         mixer.channels = channels;
-    const WavCheck check(mixer);
+    const SoundCheck check(mixer);
     std::vector<uint8_t> bytes;
     for (const std::string& dir : searchDirs) {
         const std::string path = dir + name;

@@ -693,6 +693,50 @@ std::vector<BadDataRow> BadDataRows(const std::string& dataDir)
         }
     }
 
+    // --- Sounds of the other formats the mixer takes by their first bytes, whatever the name: an
+    // AIFF at 1 Hz, which SDL refuses, at 2 Hz, which its converter dies on, and a VOC of 0 channels.
+    {
+        auto be = [](std::string& out, uint32_t value, int bytes) {
+            for (int i = bytes - 1; i >= 0; --i)
+                out += static_cast<char>((value >> (8 * i)) & 0xff);
+        };
+        auto aiff = [&](uint16_t exponent) {   // mono 16-bit, 2205 frames; the rate 1.0 x 2^(exponent - 16383)
+            std::string comm;
+            be(comm, 1, 2);
+            be(comm, 2205, 4);
+            be(comm, 16, 2);
+            be(comm, exponent, 2);
+            be(comm, 0x80000000u, 4);
+            be(comm, 0, 4);
+            std::string chunks = "COMM";
+            be(chunks, static_cast<uint32_t>(comm.size()), 4);
+            chunks += comm + "SSND";
+            be(chunks, 8 + 4410, 4);
+            chunks += std::string(8 + 4410, '\0');
+            std::string form = "FORM";
+            be(form, static_cast<uint32_t>(chunks.size() + 4), 4);
+            return form + "AIFF" + chunks;
+        };
+        std::string voc("Creative Voice File\x1a\x1a\0\x0a\x01\x29\x11", 26);
+        voc += std::string("\x09\x0c\x04\0\x22\x56\0\0\x10\0\x04\0\0\0\0\0", 16);   // 22050 Hz, 16 bits, 0 channels
+        voc += std::string(1024, '\0') + std::string(1, '\0');
+        for (const auto& [tag, file, bytes, reason] :
+             {std::tuple<const char*, const char*, std::string, const char*>{
+                  "sound_aiff_one_hz", "sounds/kaboom.wav", aiff(0x3FFF), "Bad AIFF sample frequency"},
+              {"sound_aiff_two_hz", "sounds/jetexplo.wav", aiff(0x4000),
+               "its sample rate of 2 Hz is too far from the mixer's 22050 Hz to convert"},
+              {"sound_voc_no_channels", "sounds/bigboom.wav", voc, "it has 0 channels"}}) {
+            BadDataRow row;
+            row.name = tag;
+            row.file = file;
+            row.bytes = bytes;
+            const std::string name = row.file.substr(row.file.find('/') + 1);
+            row.messages = {"SoundMgr: cannot load sound " + name + ". Reason: " + reason + "\n"};
+            row.checkReason = reason;
+            add(row);
+        }
+    }
+
     // --- The font: every text goes, the game does not.
     {
         BadDataRow row;
