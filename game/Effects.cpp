@@ -3,7 +3,10 @@
 // Used by the contact handler, dying actors and turrets, the debug key and GameObjMgr::Draw.
 #include "game/Effects.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <malloc.h>
 
 #include <GL/gl.h>
 
@@ -17,6 +20,11 @@ namespace {
 // Effects drawn between two flushes to GL: more holds more of the renderer's memory, fewer hands
 // its threads more, smaller pieces of work.
 constexpr int kEffectsPerFlush = 16;
+
+// A burst is over when the list has fallen to a quarter of the most effects it held since the last
+// one, and it was a burst when that many were at least a flush's worth.
+constexpr int kBurstEffects = kEffectsPerFlush;
+constexpr int kBurstOverFraction = 4;
 
 void SetColor(Emitter* e, float r, float g, float b, float a)
 {
@@ -217,15 +225,26 @@ void GameObjMgr::DrawEffects()
     Emitter* e = firstEffect.get();
     if (e)
         glFlush();
-    int drawn = 0;
+    int drawn = 0, left = 0;
     while (e) {
         e->Trigger();
         e->StepAndDraw();
         if (++drawn % kEffectsPerFlush == 0)
             glFlush();
-        if (e->lifetime == 0)
+        if (e->lifetime == 0) {
             e = RemoveEffectEmitter(e);
-        else
+        } else {
+            ++left;
             e = e->nextEffect.get();
+        }
+    }
+    // Once a burst has burned out, the heap gives back the pages its particles and the renderer's
+    // commands for it took: freed, they stay with the allocator wherever a live allocation sits
+    // above them, and the process would keep the size of its worst moment for good.
+    mostEffects = std::max(mostEffects, drawn);
+    if (mostEffects >= kBurstEffects && left * kBurstOverFraction <= mostEffects) {
+        glFinish();     // the renderer's threads let go of the burst's commands
+        malloc_trim(0);
+        mostEffects = left;
     }
 }
