@@ -21,10 +21,9 @@ namespace {
 // its threads more, smaller pieces of work.
 constexpr int kEffectsPerFlush = 16;
 
-// A burst is over when the list has fallen to a quarter of the most effects it held since the last
-// one, and it was a burst when that many were at least a flush's worth.
-constexpr int kBurstEffects = kEffectsPerFlush;
-constexpr int kBurstOverFraction = 4;
+// A burst is burning out when the list has fallen to half the most effects it held since the
+// heap last gave back its pages, and by at least a flush's worth.
+constexpr int kBurstFall = kEffectsPerFlush;
 
 void SetColor(Emitter* e, float r, float g, float b, float a)
 {
@@ -238,11 +237,11 @@ void GameObjMgr::DrawEffects()
             e = e->nextEffect.get();
         }
     }
-    // Once a burst has burned out, the heap gives back the pages its particles and the renderer's
+    // As a burst burns out, the heap gives back the pages its particles and the renderer's
     // commands for it took: freed, they stay with the allocator wherever a live allocation sits
     // above them, and the process would keep the size of its worst moment for good.
     mostEffects = std::max(mostEffects, drawn);
-    if (mostEffects >= kBurstEffects && left * kBurstOverFraction <= mostEffects) {
+    if (mostEffects - left >= kBurstFall && left * 2 <= mostEffects) {
         glFinish();     // the renderer's threads let go of the burst's commands
         malloc_trim(0);
         mostEffects = left;
