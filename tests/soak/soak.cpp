@@ -301,55 +301,65 @@ struct Options {
     long burstSeconds = 80;
 };
 
-// Starts the game on `run` in `x`, with the probe sampling every `period` frames into `samplesPath`
-// and counting progress every `progressEvery`; true once its window is up and the intro is shown.
-bool StartGame(XServer& x, Process& game, XWindowId& window, const Options& o, const std::string& run,
-               const std::string& samplesPath, long period, long progressEvery)
-{
-    if (!x.Start()) {
-        std::fprintf(stderr, "soak: cannot start Xvfb\n");
-        return false;
-    }
-    ProcessOptions options;
-    options.workingDir = run;
-    options.input = "n\n";
-    options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
-                           std::string("LD_PRELOAD=") + SKYVANE_SOAKPROBE, "SKYVANE_SOAK_FILE=" + samplesPath,
-                           "SKYVANE_SOAK_PERIOD=" + std::to_string(period),
-                           "SKYVANE_SOAK_PROGRESS_EVERY=" + std::to_string(progressEvery),
-                           std::string("SKYVANE_SOAK_PACED=") + (o.paced ? "1" : "0")};
-    // With rasteriser threads, the heap's high-water mark (how many of the renderer's command blocks
-    // are in flight at once) and the main thread's share of a frame follow how the threads happen to
-    // be scheduled; on the game's own thread both follow only what is drawn.
-    if (o.renderThreads >= 0)
-        options.environment.push_back("LP_NUM_THREADS=" + std::to_string(o.renderThreads));
-    else
-        options.unset.push_back("LP_NUM_THREADS");
-    options.unset.push_back("ASAN_OPTIONS");
-    if (!game.Start({SKYVANE_BINARY}, options)) {
-        std::fprintf(stderr, "soak: cannot start %s\n", SKYVANE_BINARY);
-        return false;
-    }
-    const std::string progressPath = samplesPath + ".progress";
-    window = x.WaitForWindow("Skyvane", 60);
-    if (!window || !Process::WaitFor(60, [&] { return Progress(progressPath) >= 30; })) {
-        std::fprintf(stderr, "soak: the game did not start; its output:\n%s\n", game.Output().c_str());
-        return false;
-    }
-    return true;
-}
+// The game in its own X server, with the soak probe preloaded.
+struct SoakGame {
+    XServer x;
+    Process game;
+    XWindowId window = 0;
 
-// Escape, and the game must end with code 0.
-bool EndGame(XServer& x, Process& game)
-{
-    x.TapKey("Escape");
-    int exitCode = -1;
-    if (!game.Wait(60, exitCode) || exitCode != 0) {
-        std::fprintf(stderr, "soak: the game did not end with code 0 on Escape (code %d)\n", exitCode);
-        return false;
+    // Starts the game on `run`, with the probe sampling every `period` frames into `samplesPath`
+    // (emptied first) and counting progress every `progressEvery`; true once its window is up and
+    // the intro is shown.
+    bool Start(const Options& o, const std::string& run, const std::string& samplesPath, long period,
+               long progressEvery)
+    {
+        const std::string progressPath = samplesPath + ".progress";
+        std::filesystem::remove(samplesPath);
+        std::filesystem::remove(progressPath);
+        if (!x.Start()) {
+            std::fprintf(stderr, "soak: cannot start Xvfb\n");
+            return false;
+        }
+        ProcessOptions options;
+        options.workingDir = run;
+        options.input = "n\n";
+        options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
+                               std::string("LD_PRELOAD=") + SKYVANE_SOAKPROBE, "SKYVANE_SOAK_FILE=" + samplesPath,
+                               "SKYVANE_SOAK_PERIOD=" + std::to_string(period),
+                               "SKYVANE_SOAK_PROGRESS_EVERY=" + std::to_string(progressEvery),
+                               std::string("SKYVANE_SOAK_PACED=") + (o.paced ? "1" : "0")};
+        // With rasteriser threads, the heap's high-water mark (how many of the renderer's command
+        // blocks are in flight at once) and the main thread's share of a frame follow how the threads
+        // happen to be scheduled; on the game's own thread both follow only what is drawn.
+        if (o.renderThreads >= 0)
+            options.environment.push_back("LP_NUM_THREADS=" + std::to_string(o.renderThreads));
+        else
+            options.unset.push_back("LP_NUM_THREADS");
+        options.unset.push_back("ASAN_OPTIONS");
+        if (!game.Start({SKYVANE_BINARY}, options)) {
+            std::fprintf(stderr, "soak: cannot start %s\n", SKYVANE_BINARY);
+            return false;
+        }
+        window = x.WaitForWindow("Skyvane", 60);
+        if (!window || !Process::WaitFor(60, [&] { return Progress(progressPath) >= 30; })) {
+            std::fprintf(stderr, "soak: the game did not start; its output:\n%s\n", game.Output().c_str());
+            return false;
+        }
+        return true;
     }
-    return true;
-}
+
+    // Escape, and the game must end with code 0.
+    bool End()
+    {
+        x.TapKey("Escape");
+        int exitCode = -1;
+        if (!game.Wait(60, exitCode) || exitCode != 0) {
+            std::fprintf(stderr, "soak: the game did not end with code 0 on Escape (code %d)\n", exitCode);
+            return false;
+        }
+        return true;
+    }
+};
 
 // The twenty-minute battle.
 int RunBattle(const Options& o, const std::string& run)
@@ -358,14 +368,12 @@ int RunBattle(const Options& o, const std::string& run)
     const std::string& build = o.build;
     const std::string samplesPath = build + "/soak/samples.txt";
     const std::string progressPath = samplesPath + ".progress";
-    std::filesystem::remove(samplesPath);
-    std::filesystem::remove(progressPath);
-
-    XServer x;
-    Process game;
-    XWindowId window = 0;
-    if (!StartGame(x, game, window, o, run, samplesPath, kFramesPerMinute, 30))
+    SoakGame played;
+    if (!played.Start(o, run, samplesPath, kFramesPerMinute, 30))
         return 1;
+    XServer& x = played.x;
+    Process& game = played.game;
+    const XWindowId window = played.window;
     // Space leaves the intro picture; held, it keeps the gun firing for the whole battle.
     x.KeyDown("space");
     x.Sync();
@@ -409,7 +417,7 @@ int RunBattle(const Options& o, const std::string& run)
     }
     shot.SavePng(build + "/soak-last.png");
     x.KeyUp("space");
-    ok = EndGame(x, game) && ok;
+    ok = played.End() && ok;
 
     std::vector<Sample> samples = ReadSamples(samplesPath);
     samples.resize(static_cast<size_t>(minutes) + 1);
@@ -526,15 +534,10 @@ int RunBurst(const Options& o, const std::string& run)
 {
     const std::string samplesPath = o.build + "/soak/burst-samples.txt";
     const std::string progressPath = samplesPath + ".progress";
-    std::filesystem::remove(samplesPath);
-    std::filesystem::remove(progressPath);
-
-    XServer x;
-    Process game;
-    XWindowId window = 0;
-    if (!StartGame(x, game, window, o, run, samplesPath, kBurstPeriod, 2))
+    SoakGame played;
+    if (!played.Start(o, run, samplesPath, kBurstPeriod, 2))
         return 1;
-    x.TapKey("space", 0.02);   // leaves the intro; the gun stays silent from then on
+    played.x.TapKey("space", 0.02);   // leaves the intro; the gun stays silent from then on
     std::printf("soak: after %ld frames, a burst of %ld s of %s time (five explosions a second), then %ld frames "
                 "idle; %s; samples in %s\n",
                 kSettleFrames, o.burstSeconds, o.paced ? "wall" : "game", kIdleFrames, o.paced ? "paced" : "unpaced",
@@ -549,8 +552,8 @@ int RunBurst(const Options& o, const std::string& run)
     double deadline = NowSeconds() + kSampleTimeout;
     size_t seen = 0;
     while (samplesWanted == 0 || seen < samplesWanted) {
-        if (!game.Running()) {
-            std::fprintf(stderr, "soak: the game ended early; its output:\n%s\n", game.Output().c_str());
+        if (!played.game.Running()) {
+            std::fprintf(stderr, "soak: the game ended early; its output:\n%s\n", played.game.Output().c_str());
             return 1;
         }
         const long frames = Progress(progressPath);
@@ -567,9 +570,9 @@ int RunBurst(const Options& o, const std::string& run)
                 burstEnd = frames;
                 samplesWanted = static_cast<size_t>((burstEnd + kIdleFrames + kBurstPeriod - 1) / kBurstPeriod) + 1;
             } else if (due) {
-                x.KeyDown("f");
-                x.KeyUp("f");
-                x.Sync();
+                played.x.KeyDown("f");
+                played.x.KeyUp("f");
+                played.x.Sync();
                 ++presses;
                 // A late poll does not make the presses up: the next one is a full step away.
                 nextPress = std::max(nextPress + kBurstEvery, frames + 1);
@@ -587,7 +590,7 @@ int RunBurst(const Options& o, const std::string& run)
         }
         SleepSeconds(0.005);
     }
-    bool ok = EndGame(x, game);
+    bool ok = played.End();
 
     const std::vector<Sample> samples = ReadSamples(samplesPath);
     if (samples.size() < samplesWanted) {
