@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # socket closed under it and dies of SIGPIPE.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run test test-unit test-asan memcheck fuzz bench bench-plot screenshots soak clean
+.PHONY: all deps configure build run test test-unit test-asan memcheck fuzz bench bench-plot screenshots soak soak-burst clean
 
 all: build
 
@@ -93,6 +93,14 @@ SOAK_MINUTES ?= 20
 SOAK_RENDER_THREADS ?= 0
 soak: build
 	cd $(BUILD) && ./tests/soak/skyvane_soak --minutes $(SOAK_MINUTES) --render-threads $(SOAK_RENDER_THREADS)
+
+# Eighty seconds of five explosions a second, then the idle; the resident size after it must be within
+# 10 % of its size before the burst (tests/soak/soak.cpp --burst). Twice: unpaced on the game's own
+# renderer thread (game time), then paced as a player runs it with the renderer's own threads (wall
+# time). Some ten minutes; not in `make test`. Tables in build/soak-burst/ and build/soak-burst-paced/.
+soak-burst: build
+	cd $(BUILD) && ./tests/soak/skyvane_soak --burst --render-threads 0 --out soak-burst && \
+	  ./tests/soak/skyvane_soak --burst --paced --render-threads -1 --out soak-burst-paced
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz build-memcheck

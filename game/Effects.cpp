@@ -3,7 +3,10 @@
 // Used by the contact handler, dying actors and turrets, the debug key and GameObjMgr::Draw.
 #include "game/Effects.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include <malloc.h>
 
 #include <GL/gl.h>
 
@@ -17,6 +20,10 @@ namespace {
 // Effects drawn between two flushes to GL: more holds more of the renderer's memory, fewer hands
 // its threads more, smaller pieces of work.
 constexpr int kEffectsPerFlush = 16;
+
+// A burst is burning out when the list has fallen to half the most effects it held since the
+// heap last gave back its pages, and by at least a flush's worth.
+constexpr int kBurstFall = kEffectsPerFlush;
 
 void SetColor(Emitter* e, float r, float g, float b, float a)
 {
@@ -217,15 +224,26 @@ void GameObjMgr::DrawEffects()
     Emitter* e = firstEffect.get();
     if (e)
         glFlush();
-    int drawn = 0;
+    int drawn = 0, left = 0;
     while (e) {
         e->Trigger();
         e->StepAndDraw();
         if (++drawn % kEffectsPerFlush == 0)
             glFlush();
-        if (e->lifetime == 0)
+        if (e->lifetime == 0) {
             e = RemoveEffectEmitter(e);
-        else
+        } else {
+            ++left;
             e = e->nextEffect.get();
+        }
+    }
+    // As a burst burns out, the heap gives back the pages its particles and the renderer's
+    // commands for it took: freed, they stay with the allocator wherever a live allocation sits
+    // above them, and the process would keep the size of its worst moment for good.
+    mostEffects = std::max(mostEffects, drawn);
+    if (mostEffects - left >= kBurstFall && left * 2 <= mostEffects) {
+        glFinish();     // the renderer's threads let go of the burst's commands
+        malloc_trim(0);
+        mostEffects = left;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
@@ -161,51 +162,78 @@ void Projectile::Draw()
 
 namespace {
 
-// A free slot holds the link to the next free one; a used slot holds a Particle.
-union ParticleSlot {
-    ParticleSlot* next;
-    alignas(Particle) unsigned char bytes[sizeof(Particle)];
+struct ParticleSlab;
+
+// A slot knows its slab, so a freed particle goes back to the slab it came from. A free slot's
+// body holds the link to the next free slot of the same slab; a used one holds a Particle.
+struct ParticleSlot {
+    ParticleSlab* slab;
+    union Body {
+        ParticleSlot* next;
+        alignas(Particle) unsigned char bytes[sizeof(Particle)];
+    } body;
 };
 
 constexpr int kSlotsPerSlab = 64;
 
 struct ParticleSlab {
-    ParticleSlab* next;
+    ParticleSlab* next;         // in the store's list of slabs with room, or of full ones
+    ParticleSlab* prev;
+    ParticleSlot* freeSlots;    // this slab's own
+    int live;                   // particles in this slab
     ParticleSlot slots[kSlotsPerSlab];
 };
 
-// Plain pointers and a count, zero before any constructor runs and never destroyed, so particles
-// that global objects still own at exit are released into it safely.
+// Plain pointers, zero before any constructor runs and never destroyed, so particles that global
+// objects still own at exit are released into it safely. Every slab held is in one of the lists.
 struct ParticleStore {
-    ParticleSlab* slabs;
-    ParticleSlot* freeSlots;
-    long live;
+    ParticleSlab* withRoom;     // slabs with a free slot; a new particle takes the first one's
+    ParticleSlab* full;
 };
 ParticleStore store;
 
-static_assert(alignof(Particle) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "slabs come from plain operator new");
+static_assert(alignof(ParticleSlab) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "slabs come from plain operator new");
 
-// Under AddressSanitizer a free slot is poisoned, so a particle used after its removal is still
-// reported; its link is unpoisoned only to be read or written.
+// Under AddressSanitizer a free slot's body is poisoned, so a particle used after its removal is
+// still reported; its link is unpoisoned only to be read or written.
 void PoisonSlot(ParticleSlot* slot, bool poisoned)
 {
 #if SKYVANE_POISON_SLOTS
     if (poisoned)
-        __asan_poison_memory_region(slot, sizeof *slot);
+        __asan_poison_memory_region(&slot->body, sizeof slot->body);
     else
-        __asan_unpoison_memory_region(slot, sizeof *slot);
+        __asan_unpoison_memory_region(&slot->body, sizeof slot->body);
 #else
     (void)slot;
     (void)poisoned;
 #endif
 }
 
-void PushFreeSlot(ParticleSlot* slot)
+void PushFreeSlot(ParticleSlab* slab, ParticleSlot* slot)
 {
     PoisonSlot(slot, false);
-    slot->next = store.freeSlots;
-    store.freeSlots = slot;
+    slot->body.next = slab->freeSlots;
+    slab->freeSlots = slot;
     PoisonSlot(slot, true);
+}
+
+void Unlink(ParticleSlab*& list, ParticleSlab* slab)
+{
+    if (slab->prev)
+        slab->prev->next = slab->next;
+    else
+        list = slab->next;
+    if (slab->next)
+        slab->next->prev = slab->prev;
+}
+
+void LinkFirst(ParticleSlab*& list, ParticleSlab* slab)
+{
+    slab->prev = nullptr;
+    slab->next = list;
+    if (list)
+        list->prev = slab;
+    list = slab;
 }
 
 } // namespace
@@ -213,43 +241,56 @@ void PushFreeSlot(ParticleSlot* slot)
 void* Particle::operator new(std::size_t size)
 {
     (void)size;     // always sizeof(Particle): the type is final
-    if (!store.freeSlots) {
-        auto* slab = static_cast<ParticleSlab*>(::operator new(sizeof(ParticleSlab)));
-        slab->next = store.slabs;
-        store.slabs = slab;
-        for (int i = kSlotsPerSlab - 1; i >= 0; --i)
-            PushFreeSlot(&slab->slots[i]);
+    ParticleSlab* slab = store.withRoom;
+    if (!slab) {
+        slab = static_cast<ParticleSlab*>(::operator new(sizeof(ParticleSlab)));
+        slab->freeSlots = nullptr;
+        slab->live = 0;
+        for (int i = kSlotsPerSlab - 1; i >= 0; --i) {
+            slab->slots[i].slab = slab;
+            PushFreeSlot(slab, &slab->slots[i]);
+        }
+        LinkFirst(store.withRoom, slab);
     }
-    ParticleSlot* slot = store.freeSlots;
+    ParticleSlot* slot = slab->freeSlots;
     PoisonSlot(slot, false);
-    store.freeSlots = slot->next;
-    ++store.live;
-    return slot;
+    slab->freeSlots = slot->body.next;
+    ++slab->live;
+    if (!slab->freeSlots) {
+        Unlink(store.withRoom, slab);
+        LinkFirst(store.full, slab);
+    }
+    return &slot->body;
 }
 
 void Particle::operator delete(void* storage) noexcept
 {
     if (!storage)
         return;
-    PushFreeSlot(static_cast<ParticleSlot*>(storage));
-    if (--store.live > 0)
-        return;
-    // The last particle is gone: every slab goes back to the heap.
-    while (ParticleSlab* slab = store.slabs) {
-        store.slabs = slab->next;
-#if SKYVANE_POISON_SLOTS
-        __asan_unpoison_memory_region(slab, sizeof *slab);
-#endif
-        ::operator delete(slab);
+    auto* slot = reinterpret_cast<ParticleSlot*>(static_cast<unsigned char*>(storage) -
+                                                 offsetof(ParticleSlot, body));
+    ParticleSlab* slab = slot->slab;
+    if (!slab->freeSlots) {
+        Unlink(store.full, slab);
+        LinkFirst(store.withRoom, slab);
     }
-    store.freeSlots = nullptr;
+    PushFreeSlot(slab, slot);
+    if (--slab->live > 0)
+        return;
+    // Empty: back to the heap, whatever the other slabs still hold.
+    Unlink(store.withRoom, slab);
+#if SKYVANE_POISON_SLOTS
+    __asan_unpoison_memory_region(slab, sizeof *slab);
+#endif
+    ::operator delete(slab);
 }
 
 long Particle::SlabCount()
 {
     long count = 0;
-    for (const ParticleSlab* slab = store.slabs; slab; slab = slab->next)
-        ++count;
+    for (const ParticleSlab* list : {store.withRoom, store.full})
+        for (const ParticleSlab* slab = list; slab; slab = slab->next)
+            ++count;
     return count;
 }
 

@@ -63,11 +63,12 @@ struct Particle final {
     Particle();
 
     // Particles come and go by the hundred a second and live from a few frames to a few seconds; their
-    // storage is kept in slabs and reused, and every slab goes back to the heap once no particle is
-    // alive. Main thread only, like the rest of the particle system.
+    // storage is kept in slabs of 64 and reused, and a slab goes back to the heap as soon as its
+    // last particle is gone, whatever lives in the others. Main thread only, like the rest of the
+    // particle system.
     static void* operator new(std::size_t size);
     static void operator delete(void* storage) noexcept;
-    static long SlabCount();        // slabs held now: 0 whenever no particle is alive
+    static long SlabCount();        // slabs held now: none is empty, so 0 whenever no particle is alive
 
     btVector3 position;             // current position
     btVector3 previousPosition;     // one frame earlier: the tail of a streak or tracer

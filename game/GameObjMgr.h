@@ -98,7 +98,10 @@ public:
     Emitter* SpawnExplosion(const btVector3& point, int size);
     // One frame of every effect, first to last: Trigger, StepAndDraw, and removal of each emitter
     // whose lifetime reached 0. When there are effects, what was drawn before them is flushed to GL,
-    // then every 16 effects. Called by the draw step after the objects. GL context current.
+    // then every 16 effects. As a burst of effects burns out (each time the list has fallen to half
+    // the most it held since the last time, and by 16 or more), the renderer is finished and the
+    // heap's free pages go back to the system. Called by the draw step after the objects. GL
+    // context current.
     void DrawEffects();
     Emitter* FirstEffect() const { return firstEffect.get(); }   // null when the list is empty
     Emitter* LastEffect() const { return lastEffect; }
@@ -129,4 +132,5 @@ private:
     std::vector<std::unique_ptr<GameObj>> turrets;   // in the turret file's order; owned
     std::unique_ptr<Emitter> firstEffect;   // head of the effect list; owns the chain of nodes
     Emitter* lastEffect = nullptr;          // tail of the effect list; not owned
+    int mostEffects = 0;                    // most effects in the list since the heap last gave back
 };

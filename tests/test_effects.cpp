@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -95,9 +96,21 @@ bool InFolder(const std::string& dir, Load load)
     return true;
 }
 
-// Mesa's software renderer rasterises on the test's own thread (unless asked otherwise), so the heap
-// holds what the renderer keeps of the commands, not what its threads have yet to take.
-const bool oneRendererThread = setenv("LP_NUM_THREADS", "0", 0) == 0;
+// Mesa's software renderer rasterises on the test's own thread, whatever the environment asks, so
+// the heap holds what the renderer keeps of the commands, not what its threads have yet to take.
+const bool oneRendererThread = setenv("LP_NUM_THREADS", "0", 1) == 0;
+
+// The process's resident size, from /proc/self/statm; -1 when it cannot be read.
+long ResidentKib()
+{
+    long pages = 0, resident = -1;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = -1;
+        std::fclose(statm);
+    }
+    return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 // The sprite textures of the presets, registered in App.textures once: the game's generated ones
 // when the build has made them, else sprites written by the test.
@@ -611,6 +624,48 @@ TEST_F(EffectsTest, TheRendererHoldsAFewEffectsAtATimeHoweverManyBurn)
     EXPECT_LT(after, before + 1024 * 1024) << "the heap grew by " << (after - before) / 1024 << " KiB";
     while (Emitter* e = mgr.FirstEffect())
         mgr.RemoveEffectEmitter(e);
+#endif
+}
+
+// A burst of explosions beside a gun whose one shot flies on, as in a battle: once the burst has
+// burned out, the heap holds what it held before (the particles' storage is not kept for the shot's
+// sake) and so does the process (the allocator gives back the pages it freed, though a later
+// allocation sits above them).
+TEST_F(EffectsTest, ABurstOfExplosionsGivesItsMemoryBackOnceItHasBurnedOut)
+{
+#if defined(SKYVANE_ASAN)
+    GTEST_SKIP() << "the allocator is AddressSanitizer's and mallinfo2 does not describe it";
+#else
+    ASSERT_TRUE(oneRendererThread);
+    const btVector3 away(1000, 0, 0);   // off the screen: the renderer clips it all and stays quick
+    auto burnOut = [this, &away](int explosions) {
+        for (int i = 0; i < explosions; ++i)
+            mgr.SpawnExplosion(away + btVector3(0, static_cast<btScalar>(i), 0), 3);
+        std::unique_ptr<char[]> later(new char[64]);   // above the burst's memory in the heap
+        int frames = 0;
+        while (mgr.FirstEffect() && frames++ < 1000)
+            mgr.DrawEffects();
+        glFinish();
+        return frames;
+    };
+    burnOut(1);     // the renderer builds its drawing state
+    Emitter gun;
+    gun.flags = kEmitStreak;
+    gun.origin = away;
+    gun.lifeBase = 100000;
+    gun.Spawn(1);
+    const size_t heapBefore = mallinfo2().uordblks;
+    const long residentBefore = ResidentKib();
+
+    EXPECT_EQ(burnOut(100), 150) << "an explosion of size 3 lasts 150 frames";
+    const size_t heapAfter = mallinfo2().uordblks;
+    const long residentAfter = ResidentKib();
+    EXPECT_EQ(CountParticles(&gun), 1);
+    // 4000 particles took 4 MiB; the renderer's vertex store comes and goes by 1 MiB.
+    EXPECT_LT(heapAfter, heapBefore + 1536 * 1024) << "the heap in use grew by " << (heapAfter - heapBefore) / 1024
+                                                   << " KiB";
+    EXPECT_LT(residentAfter, residentBefore + 1024)
+        << "the process grew from " << residentBefore << " KiB to " << residentAfter << " KiB";
 #endif
 }
 

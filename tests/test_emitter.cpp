@@ -498,6 +498,45 @@ TEST(EmitterRemove, ParticlesShareSlabsThatGoBackWhenTheLastParticleLeaves)
     EXPECT_EQ(Particle::SlabCount(), 0) << "the last particle left and its slabs stayed";
 }
 
+// A long-lived shot keeps only its own slab: the slabs a burst filled go back to the heap as the
+// burst dies out (in any order), and the next burst fills the shot's slab before it takes a new one.
+TEST(EmitterRemove, AnEmptySlabGoesBackWhileAnotherStillHoldsAParticle)
+{
+    ASSERT_EQ(Particle::SlabCount(), 0) << "a particle outlived an earlier test";
+    const long slotsPerSlab = 64;
+    Emitter gun, burst;
+    MakeLongLived(gun);
+    MakeLongLived(burst);
+    burst.Spawn(100);
+    gun.Spawn(1);
+    burst.Spawn(347);   // with the shot, seven full slabs
+    EXPECT_EQ(Particle::SlabCount(), 7);
+#if !defined(SKYVANE_ASAN)
+    const long long withBurst = liveBytes.load();
+#endif
+    // Every second particle first, so full slabs get room before they empty; then the rest.
+    for (Particle* p = burst.firstParticle.get(); p;) {
+        Particle* next = burst.RemoveParticle(p);
+        p = next ? next->nextParticle.get() : nullptr;
+    }
+    EXPECT_EQ(CountParticles(burst), 223);
+    while (burst.firstParticle)
+        burst.RemoveParticle(burst.lastParticle);
+    EXPECT_EQ(Particle::SlabCount(), 1) << "the burst's empty slabs stayed";
+#if !defined(SKYVANE_ASAN)
+    EXPECT_GE(withBurst - liveBytes.load(), static_cast<long long>(6 * slotsPerSlab * sizeof(Particle)))
+        << "the slabs did not go back to the heap";
+#endif
+    burst.Spawn(slotsPerSlab - 1);
+    EXPECT_EQ(Particle::SlabCount(), 1) << "a new slab was taken while the shot's had room";
+    burst.Spawn(1);
+    EXPECT_EQ(Particle::SlabCount(), 2);
+    gun.RemoveParticle(gun.firstParticle.get());
+    while (burst.firstParticle)
+        burst.RemoveParticle(burst.firstParticle.get());
+    EXPECT_EQ(Particle::SlabCount(), 0);
+}
+
 #if defined(SKYVANE_ASAN)
 TEST(EmitterRemoveDeathTest, AParticleReadAfterItsRemovalIsStillReported)
 {

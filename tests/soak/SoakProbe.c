@@ -1,9 +1,12 @@
 /* The soak run's preload, loaded into the game by skyvane_soak only: unpaces the frame loop and
  * samples the process every N loop iterations (its resident memory, the heap in use, the frame
  * cost in wall and CPU time, and which sounds were played), appending one line per sample to
- * $SKYVANE_SOAK_FILE. The game binary itself has no pacing switch: a player's game never loads this.
+ * $SKYVANE_SOAK_FILE, and writes the iteration count every $SKYVANE_SOAK_PROGRESS_EVERY iterations
+ * (30 unless set) to that name with ".progress" added, for the driver's timing. The game binary
+ * itself has no pacing switch: a player's game never loads this.
  *
- * Unpacing: SDL_Delay returns at once on the game's main thread (the thread that swaps buffers);
+ * Unpacing: unless $SKYVANE_SOAK_PACED is 1 (the game then keeps its own pace, as a player runs it),
+ * SDL_Delay returns at once on the game's main thread (the thread that swaps buffers);
  * the mixer's audio thread and anything before the first swap still sleep as asked, so the
  * dummy audio driver does not spin. Game time is counted in frames (one 1/60 s physics step each),
  * so an unpaced run covers the same game, only in less wall time when frames are cheap.
@@ -32,10 +35,12 @@ enum { kMaxWindow = 100000, kMaxSounds = 16, kNameLength = 64 };
 
 static long swaps;
 static long samplePeriod;
+static long progressEvery; /* iterations between two progress files */
 static const char* sampleFile;
 static char progressFile[4096];
 static pthread_t mainThread;
 static int mainThreadKnown;
+static int paced;
 static double lastWall, lastCpu, lastThread;
 static double wallCosts[kMaxWindow], cpuCosts[kMaxWindow], threadCosts[kMaxWindow];
 static long costCount;
@@ -173,8 +178,14 @@ void SDL_GL_SwapBuffers(void)
         samplePeriod = period ? atol(period) : 3600;
         if (samplePeriod <= 0 || samplePeriod > kMaxWindow)
             samplePeriod = 3600;
+        const char* every = getenv("SKYVANE_SOAK_PROGRESS_EVERY");
+        progressEvery = every ? atol(every) : 30;
+        if (progressEvery <= 0)
+            progressEvery = 30;
         if (sampleFile)
             snprintf(progressFile, sizeof progressFile, "%s.progress", sampleFile);
+        const char* pacing = getenv("SKYVANE_SOAK_PACED");
+        paced = pacing && strcmp(pacing, "1") == 0;
         mainThread = pthread_self();
         mainThreadKnown = 1;
     }
@@ -202,7 +213,7 @@ void SDL_GL_SwapBuffers(void)
     /* A sample right after start-up, then one every period. */
     if (swaps == 1 || swaps % samplePeriod == 1)
         WriteSample();
-    if (swaps % 30 == 0)
+    if (swaps % progressEvery == 0)
         WriteProgress();
     if (swaps % 60 == 0)
         WatchResident();
@@ -213,7 +224,7 @@ void SDL_Delay(Uint32 ms)
     static void (*real)(Uint32);
     if (!real)
         real = (void (*)(Uint32))Real("SDL_Delay");
-    if (mainThreadKnown && pthread_equal(pthread_self(), mainThread))
+    if (!paced && mainThreadKnown && pthread_equal(pthread_self(), mainThread))
         return;
     real(ms);
 }

@@ -13,7 +13,11 @@
 // more after the first minute, when the frame cost (the main thread's CPU per frame) or the draw
 // calls per frame drift by 10 % or more, or when the battle is not what it should be (a death sound, the craft not firing, its
 // shield read-out not going down).
-// Output: <build>/soak.csv and a table on the console; the run folder stays in <build>/soak/.
+// With --burst it runs the burst instead (RunBurst, below): five explosions a second for a while on
+// the same data with nobody firing, then the idle; it fails when the resident size after the idle is
+// more than 10 % off its size before the burst.
+// Output: <build>/soak.csv (soak-burst.csv) and a table on the console; the run folder stays in
+// <build>/soak/.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -287,73 +291,89 @@ long Plays(const Sample& s, const char* name)
     return found == s.plays.end() ? 0 : found->second;
 }
 
-}   // namespace
-
-int main(int argc, char** argv)
-{
+// What the command line chose.
+struct Options {
     long minutes = 20;
     long renderThreads = 0;
     std::string build = SKYVANE_BUILD_DIR;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--minutes") == 0)
-            minutes = std::atol(argv[++i]);
-        else if (std::strcmp(argv[i], "--render-threads") == 0)
-            renderThreads = std::atol(argv[++i]);
-        else if (std::strcmp(argv[i], "--out") == 0)
-            build = argv[++i];
-        else if (std::strcmp(argv[i], "--frames-per-sample") == 0)
-            kFramesPerMinute = std::atol(argv[++i]);
-    }
-    // A shorter sample period is for looking into a curve; the limits are set for minutes.
-    if (minutes < 3 || kFramesPerMinute < 300) {
-        std::fprintf(stderr, "usage: skyvane_soak [--minutes N] [--out DIR] [--frames-per-sample F]\n"
-                             "                    [--render-threads T]\n"
-                             "  N samples of F frames (default 20 of 3600, a minute of game time; N >= 3,\n"
-                             "  F >= 300), output and run folder in DIR (default the build folder);\n"
-                             "  T rasteriser threads for the software renderer (default 0: the game's own\n"
-                             "  thread; -1: the renderer's own choice)\n");
-        return 2;
+    bool burst = false;
+    bool paced = false;
+    long burstSeconds = 80;
+};
+
+// The game in its own X server, with the soak probe preloaded.
+struct SoakGame {
+    XServer x;
+    Process game;
+    XWindowId window = 0;
+
+    // Starts the game on `run`, with the probe sampling every `period` frames into `samplesPath`
+    // (emptied first) and counting progress every `progressEvery`; true once its window is up and
+    // the intro is shown.
+    bool Start(const Options& o, const std::string& run, const std::string& samplesPath, long period,
+               long progressEvery)
+    {
+        const std::string progressPath = samplesPath + ".progress";
+        std::filesystem::remove(samplesPath);
+        std::filesystem::remove(progressPath);
+        if (!x.Start()) {
+            std::fprintf(stderr, "soak: cannot start Xvfb\n");
+            return false;
+        }
+        ProcessOptions options;
+        options.workingDir = run;
+        options.input = "n\n";
+        options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
+                               std::string("LD_PRELOAD=") + SKYVANE_SOAKPROBE, "SKYVANE_SOAK_FILE=" + samplesPath,
+                               "SKYVANE_SOAK_PERIOD=" + std::to_string(period),
+                               "SKYVANE_SOAK_PROGRESS_EVERY=" + std::to_string(progressEvery),
+                               std::string("SKYVANE_SOAK_PACED=") + (o.paced ? "1" : "0")};
+        // With rasteriser threads, the heap's high-water mark (how many of the renderer's command
+        // blocks are in flight at once) and the main thread's share of a frame follow how the threads
+        // happen to be scheduled; on the game's own thread both follow only what is drawn.
+        if (o.renderThreads >= 0)
+            options.environment.push_back("LP_NUM_THREADS=" + std::to_string(o.renderThreads));
+        else
+            options.unset.push_back("LP_NUM_THREADS");
+        options.unset.push_back("ASAN_OPTIONS");
+        if (!game.Start({SKYVANE_BINARY}, options)) {
+            std::fprintf(stderr, "soak: cannot start %s\n", SKYVANE_BINARY);
+            return false;
+        }
+        window = x.WaitForWindow("Skyvane", 60);
+        if (!window || !Process::WaitFor(60, [&] { return Progress(progressPath) >= 30; })) {
+            std::fprintf(stderr, "soak: the game did not start; its output:\n%s\n", game.Output().c_str());
+            return false;
+        }
+        return true;
     }
 
-    const std::string run = build + "/soak/run";
+    // Escape, and the game must end with code 0.
+    bool End()
+    {
+        x.TapKey("Escape");
+        int exitCode = -1;
+        if (!game.Wait(60, exitCode) || exitCode != 0) {
+            std::fprintf(stderr, "soak: the game did not end with code 0 on Escape (code %d)\n", exitCode);
+            return false;
+        }
+        return true;
+    }
+};
+
+// The twenty-minute battle.
+int RunBattle(const Options& o, const std::string& run)
+{
+    const long minutes = o.minutes;
+    const std::string& build = o.build;
     const std::string samplesPath = build + "/soak/samples.txt";
     const std::string progressPath = samplesPath + ".progress";
-    if (!std::filesystem::exists(std::string(SKYVANE_RUN_DIR) + "/actors")) {
-        std::fprintf(stderr, "soak: no generated data in %s (build the skyvane_data target)\n", SKYVANE_RUN_DIR);
+    SoakGame played;
+    if (!played.Start(o, run, samplesPath, kFramesPerMinute, 30))
         return 1;
-    }
-    if (!MakeRunFolder(SKYVANE_RUN_DIR, run))
-        return 1;
-    std::filesystem::remove(samplesPath);
-    std::filesystem::remove(progressPath);
-
-    XServer x;
-    if (!x.Start()) {
-        std::fprintf(stderr, "soak: cannot start Xvfb\n");
-        return 1;
-    }
-    ProcessOptions options;
-    options.workingDir = run;
-    options.input = "n\n";
-    options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
-                           std::string("LD_PRELOAD=") + SKYVANE_SOAKPROBE, "SKYVANE_SOAK_FILE=" + samplesPath,
-                           "SKYVANE_SOAK_PERIOD=" + std::to_string(kFramesPerMinute)};
-    // With rasteriser threads, the heap's high-water mark (how many of the renderer's command blocks
-    // are in flight at once) and the main thread's share of a frame follow how the threads happen to
-    // be scheduled; on the game's own thread both follow only what is drawn.
-    if (renderThreads >= 0)
-        options.environment.push_back("LP_NUM_THREADS=" + std::to_string(renderThreads));
-    options.unset = {"ASAN_OPTIONS"};
-    Process game;
-    if (!game.Start({SKYVANE_BINARY}, options)) {
-        std::fprintf(stderr, "soak: cannot start %s\n", SKYVANE_BINARY);
-        return 1;
-    }
-    const XWindowId window = x.WaitForWindow("Skyvane", 60);
-    if (!window || !Process::WaitFor(60, [&] { return Progress(progressPath) >= 30; })) {
-        std::fprintf(stderr, "soak: the game did not start; its output:\n%s\n", game.Output().c_str());
-        return 1;
-    }
+    XServer& x = played.x;
+    Process& game = played.game;
+    const XWindowId window = played.window;
     // Space leaves the intro picture; held, it keeps the gun firing for the whole battle.
     x.KeyDown("space");
     x.Sync();
@@ -397,12 +417,7 @@ int main(int argc, char** argv)
     }
     shot.SavePng(build + "/soak-last.png");
     x.KeyUp("space");
-    x.TapKey("Escape");
-    int exitCode = -1;
-    if (!game.Wait(60, exitCode) || exitCode != 0) {
-        std::fprintf(stderr, "soak: the game did not end with code 0 on Escape (code %d)\n", exitCode);
-        ok = false;
-    }
+    ok = played.End() && ok;
 
     std::vector<Sample> samples = ReadSamples(samplesPath);
     samples.resize(static_cast<size_t>(minutes) + 1);
@@ -499,4 +514,180 @@ int main(int argc, char** argv)
     }
     std::printf(ok ? "soak: PASS\n" : "soak: FAIL\n");
     return ok ? 0 : 1;
+}
+
+// The burst: the same data, nobody firing, the game left to settle for kSettleFrames; then five
+// explosions a second (F) for the burst's length, then kIdleFrames of nothing while the last
+// effects burn out (an explosion lasts 150 frames). The resident size at the end of the idle must be
+// within kBurstRssLimit of its size before the burst; the curve through the burst shows where a
+// steady stream levels off. Unpaced, the five a second are of game time (an F every kBurstEvery
+// frames); paced (--paced, the game keeping its own time as a player's does), of wall time, so a
+// machine that falls behind sees more explosions a frame.
+const long kBurstPeriod = 300;                // frames between two samples: five seconds of game time
+const long kSettleFrames = 7 * kBurstPeriod;  // from the start (the intro's frames among them)
+const long kBurstEvery = 12;                  // frames between two F presses, unpaced
+const double kPressEvery = 0.2;               // seconds between two F presses, paced
+const long kIdleFrames = 8 * kBurstPeriod;    // after the last press
+const double kBurstRssLimit = 10.0;           // percent of the size before the burst
+
+int RunBurst(const Options& o, const std::string& run)
+{
+    const std::string samplesPath = o.build + "/soak/burst-samples.txt";
+    const std::string progressPath = samplesPath + ".progress";
+    SoakGame played;
+    if (!played.Start(o, run, samplesPath, kBurstPeriod, 2))
+        return 1;
+    played.x.TapKey("space", 0.02);   // leaves the intro; the gun stays silent from then on
+    std::printf("soak: after %ld frames, a burst of %ld s of %s time (five explosions a second), then %ld frames "
+                "idle; %s; samples in %s\n",
+                kSettleFrames, o.burstSeconds, o.paced ? "wall" : "game", kIdleFrames, o.paced ? "paced" : "unpaced",
+                samplesPath.c_str());
+    std::fflush(stdout);
+
+    // The burst's first and last frame, as the progress file showed them when the presses began and
+    // ended.
+    long presses = 0, burstStart = -1, burstEnd = -1, nextPress = kSettleFrames;
+    double burstStartTime = 0, nextPressTime = 0;
+    size_t samplesWanted = 0;   // known once the burst has ended
+    double deadline = NowSeconds() + kSampleTimeout;
+    size_t seen = 0;
+    while (samplesWanted == 0 || seen < samplesWanted) {
+        if (!played.game.Running()) {
+            std::fprintf(stderr, "soak: the game ended early; its output:\n%s\n", played.game.Output().c_str());
+            return 1;
+        }
+        const long frames = Progress(progressPath);
+        const double now = NowSeconds();
+        if (burstStart < 0 && frames >= kSettleFrames) {
+            burstStart = frames;
+            burstStartTime = nextPressTime = now;
+        }
+        if (burstStart >= 0 && burstEnd < 0) {
+            const bool over = o.paced ? now - burstStartTime >= static_cast<double>(o.burstSeconds)
+                                      : frames - burstStart >= o.burstSeconds * 60;
+            const bool due = o.paced ? now >= nextPressTime : frames >= nextPress;
+            if (over) {
+                burstEnd = frames;
+                samplesWanted = static_cast<size_t>((burstEnd + kIdleFrames + kBurstPeriod - 1) / kBurstPeriod) + 1;
+            } else if (due) {
+                played.x.KeyDown("f");
+                played.x.KeyUp("f");
+                played.x.Sync();
+                ++presses;
+                // A late poll does not make the presses up: the next one is a full step away.
+                nextPress = std::max(nextPress + kBurstEvery, frames + 1);
+                nextPressTime = std::max(nextPressTime + kPressEvery, now);
+            }
+        }
+        const size_t count = ReadSamples(samplesPath).size();
+        if (count > seen) {
+            seen = count;
+            deadline = NowSeconds() + kSampleTimeout;
+        }
+        if (NowSeconds() > deadline) {
+            std::fprintf(stderr, "soak: no sample for %.0f s: the game hangs\n", kSampleTimeout);
+            return 1;
+        }
+        SleepSeconds(0.005);
+    }
+    bool ok = played.End();
+
+    const std::vector<Sample> samples = ReadSamples(samplesPath);
+    if (samples.size() < samplesWanted) {
+        std::fprintf(stderr, "soak: %zu samples of %zu\n", samples.size(), samplesWanted);
+        return 1;
+    }
+    const std::string csvPath = o.build + "/soak-burst.csv";
+    FILE* csv = std::fopen(csvPath.c_str(), "w");
+    if (csv)
+        std::fprintf(csv, "frame,phase,rss_kib,heap_used_kib,heap_free_kib,rss_peak_kib,frame_wall_median_ms\n");
+    std::printf("\n%7s %6s %10s %10s %10s %10s %8s\n", "frame", "phase", "RSS KiB", "heap KiB", "free KiB", "peak KiB",
+                "wall ms");
+    // Sample i is taken after i * kBurstPeriod frames.
+    const Sample& before = samples[static_cast<size_t>(burstStart / kBurstPeriod)];
+    const Sample& after = samples[samplesWanted - 1];
+    long burstPeak = 0, burstHeapPeak = 0, secondHalfLow = 0, secondHalfHigh = 0;
+    for (size_t i = 0; i < samplesWanted; ++i) {
+        const Sample& s = samples[i];
+        const long frame = static_cast<long>(i) * kBurstPeriod;
+        const bool inBurst = frame > burstStart && frame - kBurstPeriod < burstEnd;   // a window that saw some
+        const char* phase = frame <= burstStart ? "settle" : inBurst ? "burst" : "idle";
+        if (inBurst) {
+            burstPeak = std::max(burstPeak, s.rssPeakKib);
+            burstHeapPeak = std::max(burstHeapPeak, s.heapKib);
+            if (frame > (burstStart + burstEnd) / 2) {
+                secondHalfLow = secondHalfLow ? std::min(secondHalfLow, s.rssKib) : s.rssKib;
+                secondHalfHigh = std::max(secondHalfHigh, s.rssKib);
+            }
+        }
+        std::printf("%7ld %6s %10ld %10ld %10ld %10ld %8.2f\n", frame, phase, s.rssKib, s.heapKib, s.heapFreeKib,
+                    s.rssPeakKib, s.wallMedian);
+        if (csv)
+            std::fprintf(csv, "%ld,%s,%ld,%ld,%ld,%ld,%.3f\n", frame, phase, s.rssKib, s.heapKib, s.heapFreeKib,
+                         s.rssPeakKib, s.wallMedian);
+    }
+    if (csv)
+        std::fclose(csv);
+
+    const double change = (static_cast<double>(after.rssKib) - before.rssKib) / before.rssKib * 100.0;
+    std::printf("\n%ld explosions in frames %ld to %ld. Before the burst: RSS %ld KiB, heap in use %ld KiB.\n"
+                "Burst: RSS at most %ld KiB (%+ld), heap in use at most %ld KiB (%+ld); its second half's RSS %ld to "
+                "%ld KiB.\nAfter %ld idle frames: RSS %ld KiB (%+.2f%%, limit %.0f%%), heap in use %ld KiB (%+ld).\n",
+                presses, burstStart, burstEnd, before.rssKib, before.heapKib, burstPeak, burstPeak - before.rssKib,
+                burstHeapPeak, burstHeapPeak - before.heapKib, secondHalfLow, secondHalfHigh, kIdleFrames,
+                after.rssKib, change, kBurstRssLimit, after.heapKib, after.heapKib - before.heapKib);
+    std::printf("CSV: %s\n", csvPath.c_str());
+    if (std::fabs(change) > kBurstRssLimit) {
+        std::printf("FAIL: the resident size after the idle is %+.2f%% off its size before the burst\n", change);
+        ok = false;
+    }
+    std::printf(ok ? "soak: PASS\n" : "soak: FAIL\n");
+    return ok ? 0 : 1;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--burst") == 0)
+            o.burst = true;
+        else if (std::strcmp(argv[i], "--paced") == 0)
+            o.paced = true;
+        else if (i + 1 >= argc)
+            break;
+        else if (std::strcmp(argv[i], "--minutes") == 0)
+            o.minutes = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--render-threads") == 0)
+            o.renderThreads = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--out") == 0)
+            o.build = argv[++i];
+        else if (std::strcmp(argv[i], "--frames-per-sample") == 0)
+            kFramesPerMinute = std::atol(argv[++i]);
+        else if (std::strcmp(argv[i], "--burst-seconds") == 0)
+            o.burstSeconds = std::atol(argv[++i]);
+    }
+    // A shorter sample period is for looking into a curve; the limits are set for minutes.
+    if (o.minutes < 3 || kFramesPerMinute < 300 || o.burstSeconds < 10) {
+        std::fprintf(stderr, "usage: skyvane_soak [--minutes N] [--out DIR] [--frames-per-sample F]\n"
+                             "                    [--render-threads T]\n"
+                             "       skyvane_soak --burst [--burst-seconds S] [--paced] [--out DIR] [--render-threads T]\n"
+                             "  N samples of F frames (default 20 of 3600, a minute of game time; N >= 3,\n"
+                             "  F >= 300), output and run folder in DIR (default the build folder);\n"
+                             "  T rasteriser threads for the software renderer (default 0: the game's own\n"
+                             "  thread; -1: the renderer's own choice). --burst: five explosions a second\n"
+                             "  for S seconds (default 80, S >= 10) of game time, or of wall time with the\n"
+                             "  game paced as a player runs it (--paced), then the idle.\n");
+        return 2;
+    }
+    if (!std::filesystem::exists(std::string(SKYVANE_RUN_DIR) + "/actors")) {
+        std::fprintf(stderr, "soak: no generated data in %s (build the skyvane_data target)\n", SKYVANE_RUN_DIR);
+        return 1;
+    }
+    o.build = std::filesystem::absolute(o.build).string();   // the game runs in its own folder
+    const std::string run = o.build + "/soak/run";
+    if (!MakeRunFolder(SKYVANE_RUN_DIR, run))
+        return 1;
+    return o.burst ? RunBurst(o, run) : RunBattle(o, run);
 }
