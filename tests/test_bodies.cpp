@@ -11,7 +11,7 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/BulletFixture.h"
@@ -91,12 +91,10 @@ Lib3dsFile* WriteAndLoad(const TempDir& dir, const std::vector<MeshData3ds>& mes
 // Remembers the order in which the recipe built bodies for nodes.
 class RecordingObj : public GameObj {
 public:
-    void BuildBodies(Lib3dsNode* node) override
+    void BuildNodeBody(Lib3dsNode* node, Lib3dsMesh* mesh) override
     {
-        GameObj::BuildBodies(node);
-        const int32_t id = node->node_id;
-        if (bodies.count(id) && std::find(built.begin(), built.end(), id) == built.end())
-            built.push_back(id);
+        GameObj::BuildNodeBody(node, mesh);
+        built.push_back(node->node_id);
     }
     std::vector<int32_t> built;
 };

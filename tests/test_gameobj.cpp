@@ -22,10 +22,10 @@ namespace {
 class CountingObj : public GameObj {
 public:
     void Die() override { ++deaths; }
-    void BuildBodies(Lib3dsNode* node) override
+    void BuildNodeBody(Lib3dsNode* node, Lib3dsMesh* mesh) override
     {
         ++builds;
-        GameObj::BuildBodies(node);
+        GameObj::BuildNodeBody(node, mesh);
     }
     int deaths = 0;
     int builds = 0;

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
+#include "game/ContactRule.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/BulletFixture.h"
@@ -233,6 +234,7 @@ TEST(PhysicsLifetime, ObjectsDestroyedWhileTheirBodiesAreInTheWorld)
 {
     PhysicsMgr physics;
     ASSERT_TRUE(physics.Init());
+    physics.SetContactHandler(HandleContact);   // the game's rule takes the struck shot out
     {
         BoxObject satellite(2, &physics);
         satellite.AddBox(0, btVector3(0, 0, 0), kHalf5);
