@@ -16,6 +16,7 @@
 #include "app/QuitSignals.h"
 #include "app/Screens.h"
 #include "debug/ChunkPrinter.h"
+#include "game/ContactRule.h"
 #include "render/Backdrop.h"
 
 // Built before the App and destroyed after it: same file, earlier definition.
@@ -76,6 +77,9 @@ AppState::AppState()
     : videoFlags(0), videoWidth(0), videoHeight(0), videoBpp(0), mouseDivisor(5.0f),
       pictureShown(true), nowTicks(0), fps(0), player(nullptr), freeCamera(false)
 {
+    // What a contact does to the game is the game's rule; the world only finds the contacts. Given
+    // here, the world follows it whoever drives it: the game, its tests and benchmarks.
+    physicsMgr.SetContactHandler(HandleContact);
 }
 
 void StartUp()

@@ -38,7 +38,8 @@ public:
     int32_t fps;            // iterations counted in the last whole second
 
     btClock frameClock;     // starts with the App; the first game frame reads it once for the time step
-    PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame
+    PhysicsMgr physicsMgr;  // the rigid-body world; created by InitializeApp, stepped once per game frame;
+                            // its contacts follow the game's contact rule (game/ContactRule.h) from the start
     GameObjMgr gameObjMgr;  // owner of the game objects and the effect emitters; after physicsMgr, so
                             // shots and bodies leave the world before it goes
     Camera camera;          // the view; InitializeApp sets it on the craft, EndFrame applies it

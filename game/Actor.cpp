@@ -5,7 +5,7 @@
 
 #include "app/App.h"
 #include "app/Log.h"
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
 
 namespace {
 

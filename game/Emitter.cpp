@@ -13,7 +13,7 @@
 
 #include "app/App.h"
 #include "game/Actor.h"
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
 #include "physics/PhysicsMgr.h"
 #include "render/Backdrop.h"
 

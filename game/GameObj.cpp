@@ -1,5 +1,5 @@
-// GameObj: defaults, hit points, the lazy body build, world axes and drawing of the base object.
-// The mesh operations live in render/Mesh.cpp and the body recipe in physics/BodyRecipe.cpp.
+// GameObj: defaults, hit points, the lazy body build, world axes and drawing of the base object, and
+// LoadBodyMatrix. The mesh operations live in render/Mesh.cpp and the body recipe in game/BodyRecipe.cpp.
 #include "game/GameObj.h"
 
 #include <iterator>
@@ -8,6 +8,17 @@
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <lib3ds/file.h>
 #include <lib3ds/node.h>
+
+void LoadBodyMatrix(const btRigidBody& body)
+{
+    btScalar matrix[16];
+    body.getWorldTransform().getOpenGLMatrix(matrix);
+#ifdef BT_USE_DOUBLE_PRECISION
+    glLoadMatrixd(matrix);
+#else
+    glLoadMatrixf(matrix);
+#endif
+}
 
 void Lib3dsFileDeleter::operator()(Lib3dsFile* file) const
 {
@@ -66,15 +77,9 @@ void GameObj::DrawAxes(btRigidBody* body)
     if (!body)
         return;
 
-    btScalar matrix[16];
-    body->getWorldTransform().getOpenGLMatrix(matrix);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-#ifdef BT_USE_DOUBLE_PRECISION
-    glLoadMatrixd(matrix);
-#else
-    glLoadMatrixf(matrix);
-#endif
+    LoadBodyMatrix(*body);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);
     glLineWidth(5.0f);

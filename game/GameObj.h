@@ -13,10 +13,15 @@
 #include <lib3ds/types.h>
 
 #include "debug/ChunkPrinter.h"
+#include "physics/BodyOwner.h"
 #include "render/Texture.h"
 
 class btRigidBody;
 struct Particle;
+
+// Replaces the current GL matrix with `body`'s world transform, in the precision Bullet was built
+// with. GL context current.
+void LoadBodyMatrix(const btRigidBody& body);
 
 // Releases a loaded 3DS file with lib3ds_file_free.
 struct Lib3dsFileDeleter {
@@ -26,7 +31,8 @@ struct Lib3dsFileDeleter {
 // An object of the game: a 3DS mesh, the rigid bodies built from its nodes (the main body gives its
 // place and rotation), three local axes, hit points and a collision category. Main thread only.
 // Fields are public: subclasses and the object manager configure them before the bodies are built.
-class GameObj {
+// The world takes its bodies through BodyOwner.
+class GameObj : public BodyOwner {
 public:
     GameObj();
     // Releases the mesh and every body. The bodies must have left the physics world already
@@ -38,13 +44,14 @@ public:
     // The body built from key-frame node `nodeId`, or null when there is none. Not owned by the caller.
     virtual btRigidBody* BodyForNode(int nodeId);
     // The main body; the first call builds every body from the mesh (BuildBodies on each top-level
-    // node), later calls return what was built. Null when no object node is named `mainBodyName`.
-    virtual btRigidBody* Body();
+    // node), later calls return what was built. Null when no node that gets a body is named
+    // `mainBodyName`.
+    btRigidBody* Body() override;
     // Number of bodies built (entries in `bodies`).
-    virtual int BodyCount();
+    int BodyCount() override;
     // The `index`-th body built, in node-id order, for 0 <= index < BodyCount(); null otherwise.
     // Node ids may leave gaps, so this, not BodyForNode, walks every body. Not owned by the caller.
-    virtual btRigidBody* BodyAt(int index);
+    btRigidBody* BodyAt(int index) override;
     // Debug lines along a body's local axes (blue z, green y, magenta x, 10 units). Null means the
     // main body; nothing is drawn when there is neither. GL context current.
     virtual void DrawAxes(btRigidBody* body);
@@ -59,9 +66,15 @@ public:
     // loaded by the caller). Nothing when invisible or without a mesh. GL context current.
     virtual void Draw();
     virtual void Update();                      // once per frame for actors and turrets; nothing here
-    // Builds the body of `node` and of its descendants, children first, into `bodies` (and
-    // `mainBody` for the node named `mainBodyName`). Defined with the body recipe in physics/.
+    // Builds the bodies of `node` and its descendants, one BuildNodeBody for each node that gets a
+    // body by the body recipe's rule (ForEachBodyNode, children first), the ids already in `bodies`
+    // counting as taken. Defined with the body recipe (game/BodyRecipe.cpp).
     virtual void BuildBodies(Lib3dsNode* node);
+    // The body of one node the rule picked, with its `mesh` (both part of `meshFile`), into `bodies`
+    // (BuildMeshBody): at `startPosition` for the node named `mainBodyName`, which gives `mainBody`,
+    // else at the origin, neither rotated. The turret's own mounting replaces it. Defined with the
+    // body recipe.
+    virtual void BuildNodeBody(Lib3dsNode* node, Lib3dsMesh* mesh);
 
     // Loads the 3DS file at `path` into `meshFile` after checking its chunks, and registers the
     // textures its materials name in App.textures. False (after one log line naming the file) when
@@ -112,7 +125,7 @@ public:
 
 protected:
     // Releases every body in `bodies` (and `mainBody`) with what was made for it. Defined with the
-    // body recipe in physics/. Called by the destructor; the bodies must be out of the world.
+    // body recipe. Called by the destructor; the bodies must be out of the world.
     void ReleaseBodies();
 
 private:

@@ -71,14 +71,8 @@ void GameObjMgr::AddToPhysics()
 void GameObjMgr::DrawAt(GameObj* obj, Emitter* weapon)
 {
     if (btRigidBody* body = obj->Body()) {
-        btScalar matrix[16];
-        body->getWorldTransform().getOpenGLMatrix(matrix);
         glPushMatrix();
-#ifdef BT_USE_DOUBLE_PRECISION
-        glLoadMatrixd(matrix);
-#else
-        glLoadMatrixf(matrix);
-#endif
+        LoadBodyMatrix(*body);
         obj->Draw();
         glPopMatrix();
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 #include <GL/gl.h>
 #include <btBulletDynamicsCommon.h>
@@ -14,12 +13,11 @@
 
 #include "app/App.h"
 #include "app/Log.h"
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
 
 namespace {
 
 const char* const kBoomSound = "bigboom.wav";
-const char* const kDummyName = "$$$DUMMY";
 
 const double kMountDegreesToRadians = 0.01745328888888889;   // the mounting angles' pi is 3.141592
 const double kRadiansToDegrees = 57.29579143313326;
@@ -51,21 +49,12 @@ btVector3 Unit(const btVector3& v)
     return length > 0 ? v / length : v;
 }
 
-// True when building the bodies (Turret::BuildBodies, walking children before their parent) would
-// give the object node called `name` a body: it has a mesh, is no "$$$DUMMY", and no node visited
-// before it took its node id. `ids` collects the ids taken so far.
-bool GetsBody(Lib3dsFile* file, Lib3dsNode* node, const std::string& name, std::set<int32_t>& ids)
+// True when the body recipe gives a node called `name` of `file` a body.
+bool GetsBody(Lib3dsFile* file, const std::string& name)
 {
-    for (; node; node = node->next) {
-        if (GetsBody(file, node->childs, name, ids))
-            return true;
-        if (node->type != LIB3DS_OBJECT_NODE || NameOf(node->name) == kDummyName ||
-            !lib3ds_file_mesh_by_name(file, node->name))
-            continue;
-        if (ids.insert(static_cast<int32_t>(node->node_id)).second && NameOf(node->name) == name)
-            return true;
-    }
-    return false;
+    bool found = false;
+    ForEachBodyNode(file, [&](Lib3dsNode* node, Lib3dsMesh*) { found = found || NameOf(node->name) == name; });
+    return found;
 }
 
 // Rotates the motion state of `body` by `turn` on the left, leaving its origin where it is.
@@ -94,11 +83,9 @@ void DrawNodeAt(GameObj& obj, Lib3dsNode* node, const btRigidBody* body)
 {
     if (!node || !body)
         return;
-    btScalar matrix[16];
-    body->getWorldTransform().getOpenGLMatrix(matrix);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glLoadMatrixf(matrix);
+    LoadBodyMatrix(*body);
     obj.DrawNode(node, true);
     glPopMatrix();
 }
@@ -170,8 +157,7 @@ bool Turret::Init(const TurretDesc& desc, GameObj* satellite)
         return false;
     // Aiming, turning and drawing all need both bodies: a mesh without them is refused here.
     for (const std::string* name : {&mainBodyName, &barrelBodyName}) {
-        std::set<int32_t> ids;
-        if (!GetsBody(meshFile.get(), meshFile->nodes, *name, ids)) {
+        if (!GetsBody(meshFile.get(), *name)) {
             Log("Turret: %s has no object node named %s\n", desc.meshPath.c_str(), name->c_str());
             return false;
         }
@@ -200,22 +186,8 @@ void Turret::AttachTo(GameObj* p)
         p->children.push_back(this);
 }
 
-void Turret::BuildBodies(Lib3dsNode* node)
+void Turret::BuildNodeBody(Lib3dsNode* node, Lib3dsMesh* mesh)
 {
-    if (!node)
-        return;
-    for (Lib3dsNode* child = node->childs; child; child = child->next)
-        BuildBodies(child);
-
-    if (node->type != LIB3DS_OBJECT_NODE || !meshFile)
-        return;
-    const std::string name = NameOf(node->name);
-    if (name == kDummyName)
-        return;
-    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(meshFile.get(), name.c_str());
-    if (!mesh)
-        return;
-
     // The mounting: three turns about the definition's own axes, at the mounting point, carried along
     // by the satellite's main body.
     btTransform start;
@@ -227,13 +199,11 @@ void Turret::BuildBodies(Lib3dsNode* node)
             start *= parentBody->getWorldTransform();
     }
 
-    btRigidBody* body = BuildBody(this, BuildMeshShape(mesh), start, mass, mass, node->node_id, true);
-    if (!bodies.emplace(static_cast<int32_t>(node->node_id), body).second) {
-        // A second node with the same id would be out of reach of the world: it is not kept.
-        ReleaseBody(body);
+    btRigidBody* body = BuildMeshBody(this, node, mesh, start);
+    if (!body)
         return;
-    }
 
+    const std::string name = NameOf(node->name);
     if (name == mainBodyName) {
         baseNode = node;
         mainBody = body;

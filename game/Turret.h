@@ -49,12 +49,13 @@ public:
     // the turret without a parent: its mounting is then in world coordinates. Keeps p unowned.
     void AttachTo(GameObj* p);
 
-    // The body recipe for the turret's object nodes, children first: every node starts at the
-    // mounting transform (the three mounting turns at `startPosition`, times the parent's main-body
-    // transform). The MAIN_BODY node gives the base and the main body and turns the axes into world
-    // directions; the SEC_BODY node gives the barrel, whose motion state is pushed 35 units along
-    // the gaze (it gets there at the next step). Other object nodes are drawn as the barrel.
-    void BuildBodies(Lib3dsNode* node) override;
+    // The body of one node the body recipe picked (called by BuildBodies in the rule's order): every
+    // node starts at the mounting transform (the three mounting turns at `startPosition`, times the
+    // parent's main-body transform). The MAIN_BODY node gives the base and the main body and turns
+    // the axes into world directions; the SEC_BODY node gives the barrel, whose motion state is
+    // pushed 35 units along the gaze (it gets there at the next step). Other nodes with bodies are
+    // drawn as the barrel.
+    void BuildNodeBody(Lib3dsNode* node, Lib3dsMesh* mesh) override;
 
     // Once per frame after the physics step: refreshes the axes, aims (and maybe fires), and turns
     // the bodies' motion states, which the world follows at its next step. Does nothing without both

@@ -1,5 +1,6 @@
 // CollisionRecord: the user pointer of every rigid body in the world, tying the body to its object.
-// Made with each body by the body recipe (physics/BodyRecipe.h); read by PhysicsMgr's contact walk.
+// Made with each body by the game's body recipe (game/BodyRecipe.h); filled in by PhysicsMgr's
+// contact walk and handed to the contact handler, the game's contact rule (game/ContactRule.h).
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,9 @@ class GameObj;
 class btRigidBody;
 class btManifoldPoint;
 
-// One per body, owned with the body and released with it (ReleaseBody). The three scratch fields
-// are written by the contact walk right before each HandleContact call and mean nothing outside it.
+// One per body, owned with the body and released with it (ReleaseBody). The world reads none of
+// `object`; the three scratch fields are written by the contact walk right before each handler call
+// and mean nothing outside it.
 struct CollisionRecord {
     CollisionRecord(int32_t category, int32_t nodeId, GameObj* object, btRigidBody* body)
         : category(category), marker(2), nodeId(nodeId), object(object), body(body),

@@ -1,4 +1,4 @@
-// PhysicsMgr: the world's creation, its step, the contact walk and the contact handler.
+// PhysicsMgr: the world's creation, its step and the contact walk.
 // Used by App (Init, Step), the object manager, the emitters and dying objects (AddObject, RemoveObject).
 #include "physics/PhysicsMgr.h"
 
@@ -7,11 +7,8 @@
 #include <GL/gl.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "app/App.h"
 #include "app/Log.h"
-#include "game/Emitter.h"
-#include "game/GameObj.h"
-#include "game/GameObjMgr.h"
+#include "physics/BodyOwner.h"
 #include "physics/CollisionRecord.h"
 #include "physics/SortedSimpleBroadphase.h"
 
@@ -20,13 +17,6 @@ namespace {
 const int kMaxProxies = 16384;
 const btScalar kSubStep = btScalar(1.0) / btScalar(60.0);
 
-const int32_t kCategoryCraft = 1;
-const int32_t kCategoryEnemy = 2;
-const int32_t kCategoryProjectile = 4;
-
-// A target struck with fewer hit points than this smokes as well as throwing sparks.
-const int32_t kSmokeBelowHitPoints = 50;
-
 // Every live manager, newest first; plain pointers so that no static destructor runs before the
 // App's manager is gone.
 PhysicsMgr* firstLive = nullptr;
@@ -34,7 +24,7 @@ PhysicsMgr* firstLive = nullptr;
 } // namespace
 
 PhysicsMgr::PhysicsMgr()
-    : showContacts(false), walking(false), handler(HandleContact), nextEntry(0), nextLive(firstLive)
+    : showContacts(false), walking(false), handler(nullptr), nextEntry(0), nextLive(firstLive)
 {
     firstLive = this;
 }
@@ -80,7 +70,7 @@ void PhysicsMgr::Step(double timeStep)
     WalkContacts();
 }
 
-void PhysicsMgr::AddObject(GameObj* obj)
+void PhysicsMgr::AddObject(BodyOwner* obj)
 {
     if (!obj)
         return;
@@ -105,7 +95,7 @@ void PhysicsMgr::AddObject(GameObj* obj)
     }
 }
 
-void PhysicsMgr::RemoveObject(GameObj* obj)
+void PhysicsMgr::RemoveObject(BodyOwner* obj)
 {
     if (!obj || !world)
         return;
@@ -119,7 +109,7 @@ void PhysicsMgr::RemoveObject(GameObj* obj)
 
 void PhysicsMgr::SetContactHandler(ContactHandler contactHandler)
 {
-    handler = contactHandler ? contactHandler : HandleContact;
+    handler = contactHandler;
 }
 
 bool PhysicsMgr::InWorld(const btCollisionObject* body) const
@@ -215,7 +205,8 @@ void PhysicsMgr::WalkContacts()
         r1->contactNormal = normal;
         r0->contact = c.point;
         r1->contact = c.point;
-        handler(r0, r1);
+        if (handler)
+            handler(r0, r1);
         if (showContacts)
             DrawContactMarkers(c.onFirst, c.onSecond);
     }
@@ -241,45 +232,4 @@ void PhysicsMgr::DrawContactMarkers(const btVector3& onFirst, const btVector3& o
     glEnd();
     glPopMatrix();
     glPopAttrib();
-}
-
-void RemoveStruckProjectile(CollisionRecord* projectile)
-{
-    GameObj* shot = projectile->object;
-    if (!shot)
-        return;
-    // A shot of an emitter goes through it: its body leaves the world, the particle and the
-    // projectile are destroyed and a limited gun's count drops, so the gun keeps firing.
-    Particle* particle = shot->ownerParticle;
-    if (particle && particle->emitter) {
-        particle->emitter->RemoveParticle(particle);
-        return;
-    }
-    const int count = shot->BodyCount();
-    for (int i = 0; i < count; ++i) {
-        if (btRigidBody* body = shot->BodyAt(i))
-            PhysicsMgr::ForgetBody(body);
-    }
-}
-
-void HandleContact(CollisionRecord* first, CollisionRecord* second)
-{
-    if (!first || !second)
-        return;
-    const bool shot = second->category == kCategoryProjectile;
-    const bool struck = shot && (first->category == kCategoryCraft || first->category == kCategoryEnemy);
-    // The second record may be gone after this; the first one outlives it.
-    if (shot)
-        RemoveStruckProjectile(second);
-    if (struck && first->object) {
-        // Sparks (and smoke on a badly damaged target) from the struck surface, along the normal
-        // toward where the shot was; the first record outlives the shot.
-        GameObj* target = first->object;
-        const btVector3 point = first->contactPoint;
-        btVector3 dir = first->contactNormal;
-        App.gameObjMgr.SpawnSparks(point, dir);
-        if (target->hitPoints < kSmokeBelowHitPoints)
-            App.gameObjMgr.SpawnSmoke(point, dir, target);
-        target->Hit();
-    }
 }

@@ -1,6 +1,7 @@
 // PhysicsMgr: the zero-gravity rigid-body world, its one sub-step per frame and the contact walk that
-// hands every contact point to HandleContact. Owned by App (App.physicsMgr); the object manager, the
-// emitters and dying objects add and remove bodies through it.
+// hands every contact point to the handler it was given. Owned by App (App.physicsMgr), which gives it
+// the game's contact rule; the object manager, the emitters and dying objects add and remove bodies
+// through it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 #include "debug/DebugDrawer.h"
 
-class GameObj;
+class BodyOwner;
 class btCollisionObject;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
@@ -24,13 +25,16 @@ struct CollisionRecord;
 
 // Owns the world and its parts. It is the world's debug drawer, so the library's warnings reach
 // reportErrorWarning. Main thread only. Bodies enter and leave only through AddObject, RemoveObject
-// and ReleaseBody (physics/BodyRecipe.h); that is how the contact walk knows which bodies left.
+// and ForgetBody (which whoever destroys a body calls first); that is how the contact walk knows
+// which bodies left.
 class PhysicsMgr : public DebugDrawer {
 public:
-    // What the walk calls for each contact point: HandleContact in the game.
+    // What the walk calls for each contact point, with the records of its first and second body
+    // (the one that entered the world earlier first); their scratch fields describe the point. It
+    // may take bodies out of the world (RemoveObject, ReleaseBody) but not step it.
     using ContactHandler = void (*)(CollisionRecord* first, CollisionRecord* second);
 
-    // No world yet: Step does nothing until Init.
+    // No world yet: Step does nothing until Init. No contact handler: contacts do nothing.
     PhysicsMgr();
     // Deletes the world, the solver, the broadphase and the dispatcher, in that order. Bodies still
     // in the world must be alive: the world takes them out of its broadphase as it goes.
@@ -46,23 +50,25 @@ public:
 
     // Advances the world by `timeStep` seconds (at most one fixed 1/60 s sub-step per call), runs
     // the collision detection on the new positions and hands every contact point whose two bodies
-    // are still in the world to HandleContact. Does nothing before Init. Not re-entrant: the
+    // are still in the world to the contact handler. Does nothing before Init. Not re-entrant: the
     // contact handler must not call it.
     void Step(double timeStep);
 
     // Puts every body of `obj` into the world, building them first through obj->Body(). Bodies are
-    // added in node-id order, whatever gaps the ids leave; bodies already in a world are skipped,
-    // and a body without a CollisionRecord is refused with a log message. `obj` stays owned by its caller and
-    // must be taken out (RemoveObject) before its bodies are destroyed.
-    void AddObject(GameObj* obj);
+    // added in BodyAt order (a game object's: node-id order, whatever gaps the ids leave); bodies
+    // already in a world are skipped, and a body without a CollisionRecord is refused with a log
+    // message. `obj` stays owned by its caller and must be taken out (RemoveObject) before its
+    // bodies are destroyed.
+    void AddObject(BodyOwner* obj);
 
-    // Takes every body of `obj` out of the world (node-id order, gaps and all); does not build bodies. Safe
+    // Takes every body of `obj` out of the world (BodyAt order); does not build bodies. Safe
     // during the contact walk: the walk reads nothing of a removed body again. Bodies not in this
     // world are skipped.
-    void RemoveObject(GameObj* obj);
+    void RemoveObject(BodyOwner* obj);
 
-    // Replaces the handler the walk calls (tests count what the walk hands over this way); null
-    // restores HandleContact. Not during a walk.
+    // Replaces the handler the walk calls: the app gives App's world the game's contact rule, tests
+    // count what the walk hands over this way. Null: the walk hands contacts to nothing. Not during
+    // a walk.
     void SetContactHandler(ContactHandler handler);
 
     // The world, for tests and the debug aids; null before Init. Not owned by the caller.
@@ -72,7 +78,8 @@ public:
     bool InWorld(const btCollisionObject* body) const;
 
     // Takes `body` out of whichever live PhysicsMgr's world holds it; nothing when none does.
-    // ReleaseBody calls it, so a body is never deleted while a world still points at it.
+    // Whoever destroys a body calls it first (the game's ReleaseBody), so a body is never deleted
+    // while a world still points at it.
     static void ForgetBody(btRigidBody* body);
 
     bool showContacts;  // debug switch: mark both points of every handled contact. Nothing sets it
@@ -114,17 +121,3 @@ private:
     // Live managers, so that ForgetBody finds the world of a body being deleted.
     PhysicsMgr* nextLive;
 };
-
-// The contact handler, called by the walk for each contact point with the records of its first and
-// second body, the one that entered the world earlier first; their scratch fields describe the point. A projectile second
-// is removed (RemoveStruckProjectile); a projectile second against the craft or an enemy throws
-// sparks from the first body's contact point along its normal (smoke too below 50 hit points, tied
-// to the struck object) and costs the first object one hit point (which may kill it). Every other
-// pair has no effect here. Spawns into App.gameObjMgr's effect list.
-void HandleContact(CollisionRecord* first, CollisionRecord* second);
-
-// Takes a projectile that struck something out of play; `projectile` is the record of its body,
-// valid for this call only (it is destroyed with the shot). A shot of an emitter goes through
-// Emitter::RemoveParticle, which destroys it; any other projectile only leaves the world, so it is
-// not reported again.
-void RemoveStruckProjectile(CollisionRecord* projectile);

@@ -11,7 +11,7 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/BulletFixture.h"
@@ -91,12 +91,10 @@ Lib3dsFile* WriteAndLoad(const TempDir& dir, const std::vector<MeshData3ds>& mes
 // Remembers the order in which the recipe built bodies for nodes.
 class RecordingObj : public GameObj {
 public:
-    void BuildBodies(Lib3dsNode* node) override
+    void BuildNodeBody(Lib3dsNode* node, Lib3dsMesh* mesh) override
     {
-        GameObj::BuildBodies(node);
-        const int32_t id = node->node_id;
-        if (bodies.count(id) && std::find(built.begin(), built.end(), id) == built.end())
-            built.push_back(id);
+        GameObj::BuildNodeBody(node, mesh);
+        built.push_back(node->node_id);
     }
     std::vector<int32_t> built;
 };
@@ -366,15 +364,62 @@ TEST(BuildBodies, ASecondNodeWithTheSameIdKeepsTheFirstEntry)
     TempDir dir;
     const std::vector<MeshData3ds> meshes = {BoxMesh("P", btVector3(0, 0, 0), btVector3(1, 1, 1)),
                                              BoxMesh("Q", btVector3(0, 0, 0), btVector3(3, 3, 3))};
-    GameObj obj;
-    obj.meshFile.reset(WriteAndLoad(dir, meshes, {{"P", 5, -1}, {"Q", 5, -1}}));
-    ASSERT_TRUE(obj.meshFile);
-    obj.mainBodyName = "none";
-    obj.Body();
-    ASSERT_EQ(obj.BodyCount(), 1);
-    btVector3 lo, hi;
-    obj.BodyForNode(5)->getAabb(lo, hi);
-    EXPECT_NEAR(hi.x(), 1, 0.1);   // P's hull, built first
+    // The second node gets no body even when it is the main one: the world, which walks the
+    // bodies by node id, could never hold it.
+    for (const char* main : {"none", "P", "Q"}) {
+        SCOPED_TRACE(main);
+        GameObj obj;
+        obj.meshFile.reset(WriteAndLoad(dir, meshes, {{"P", 5, -1}, {"Q", 5, -1}}));
+        ASSERT_TRUE(obj.meshFile);
+        obj.mainBodyName = main;
+        PhysicsMgr physics;
+        ASSERT_TRUE(physics.Init());
+        physics.AddObject(&obj);
+        ASSERT_EQ(obj.BodyCount(), 1);
+        EXPECT_EQ(physics.World()->getNumCollisionObjects(), 1);
+        btVector3 lo, hi;
+        obj.BodyForNode(5)->getAabb(lo, hi);
+        EXPECT_NEAR(hi.x(), 1, 0.1);   // P's hull, built first
+        EXPECT_EQ(obj.Body(), std::string(main) == "P" ? obj.BodyForNode(5) : nullptr);
+        physics.RemoveObject(&obj);
+    }
+}
+
+// The mesh check looks at the meshes of exactly the nodes that get bodies: a point no body can hold
+// stops an object only where a body would be built from it.
+TEST(BodyMeshProblem, LooksAtTheMeshesOfTheNodesThatGetBodies)
+{
+    const btVector3 farCorner(btScalar(1e30), 1, 1);
+    struct Case {
+        const char* name;
+        std::vector<NodeData3ds> nodes;   // "wide" is the mesh with a point at 1e30; top-level nodes
+                                          // are kept in name order (lib3ds)
+        std::vector<int32_t> built;       // the node ids that get bodies, in building order
+        bool problem;
+    };
+    const Case cases[] = {
+        {"wide on a body node", {{"hull", 0, -1}, {"wide", 1, 0}}, {1, 0}, true},
+        {"wide as the dummy", {{"$$$DUMMY", 0, -1}, {"hull", 1, 0}}, {1}, false},
+        {"wide on a camera node", {{"wide", 0, -1, false}, {"hull", 1, 0}}, {1}, false},
+        {"wide on a node whose id an earlier node took", {{"hull", 3, -1}, {"wide", 3, -1}}, {3}, false},
+        {"wide on the first node of an id, a child met before the next top-level node",
+         {{"hull", 3, -1}, {"wide", 4, 3}, {"keel", 4, -1}}, {4, 3}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::vector<MeshData3ds> meshes = {BoxMesh("hull", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+                                                 BoxMesh("keel", btVector3(0, 0, 0), btVector3(2, 1, 1)),
+                                                 BoxMesh("wide", btVector3(0, 0, 0), farCorner),
+                                                 BoxMesh("$$$DUMMY", btVector3(0, 0, 0), farCorner)};
+        RecordingObj obj;
+        obj.meshFile.reset(WriteAndLoad(dir, meshes, c.nodes));
+        ASSERT_TRUE(obj.meshFile);
+        EXPECT_EQ(BodyMeshProblem(obj.meshFile.get()).empty(), !c.problem);
+        obj.mainBodyName = "hull";
+        obj.Body();
+        EXPECT_EQ(obj.built, c.built);
+    }
 }
 
 // A small sphere at `at`, for contact tests.

@@ -1,10 +1,12 @@
-// Tests of the contact walk and the contact handler in a real world: who is hurt and what is removed
-// for each pair, and a walk that stays sound while the handler takes bodies out of the world.
+// Tests of the contact walk (physics/) and the game's contact rule (game/ContactRule) in a real world:
+// who is hurt and what is removed for each pair, and a walk that stays sound while the rule takes
+// bodies out of the world.
 #include <memory>
 #include <set>
 
 #include <gtest/gtest.h>
 
+#include "game/ContactRule.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/BulletFixture.h"

@@ -10,7 +10,7 @@
 #include "app/App.h"
 #include "app/Log.h"
 #include "game/Actor.h"
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
 #include "tests/support/GameData.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TurretRecorder.h"

@@ -22,11 +22,12 @@
 
 #include "app/App.h"
 #include "game/Actor.h"
+#include "game/BodyRecipe.h"
+#include "game/ContactRule.h"
 #include "game/Effects.h"
 #include "game/Emitter.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
-#include "physics/BodyRecipe.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "render/Camera.h"

@@ -18,11 +18,11 @@
 
 #include "app/App.h"
 #include "game/Actor.h"
+#include "game/BodyRecipe.h"
 #include "game/Effects.h"
 #include "game/Emitter.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
-#include "physics/BodyRecipe.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/GlContext.h"

@@ -22,10 +22,10 @@ namespace {
 class CountingObj : public GameObj {
 public:
     void Die() override { ++deaths; }
-    void BuildBodies(Lib3dsNode* node) override
+    void BuildNodeBody(Lib3dsNode* node, Lib3dsMesh* mesh) override
     {
         ++builds;
-        GameObj::BuildBodies(node);
+        GameObj::BuildNodeBody(node, mesh);
     }
     int deaths = 0;
     int builds = 0;
@@ -137,6 +137,42 @@ TEST(GameObj, WorldAxesFollowTheMainBody)
     EXPECT_TRUE(near(obj.WorldUp(), btVector3(0, 1, 0)));
     // The transpose takes world directions back into the body's frame.
     EXPECT_TRUE(near(obj.WorldToLocalBasis() * btVector3(1, 0, 0), btVector3(0, 0, 1)));
+}
+
+// The matrix every draw at a body loads: points of the body's own frame land where the body's world
+// transform puts them, whatever matrix was current before.
+TEST(GameObj, LoadBodyMatrixPutsTheBodysFrameInTheCurrentMatrix)
+{
+    ASSERT_TRUE(EnsureGlContext());
+    BoxObject obj(1, nullptr);
+    btRigidBody* body = obj.AddBox(0, btVector3(0, 0, 0), btVector3(1, 1, 1));
+    const double quarter = 3.14159265358979 / 2;
+    body->setWorldTransform(btTransform(btQuaternion(btVector3(0, 1, 0), btScalar(quarter)),
+                                        btVector3(5, 6, 7)));
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(100, 0, 0);
+    LoadBodyMatrix(*body);
+    GLdouble m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    glPopMatrix();
+    const struct {
+        btVector3 local, world;
+    } points[] = {
+        {btVector3(0, 0, 0), btVector3(5, 6, 7)},
+        {btVector3(1, 0, 0), btVector3(5, 6, 6)},   // 90 degrees about y: x goes to -z
+        {btVector3(0, 0, 1), btVector3(6, 6, 7)},
+        {btVector3(0, 2, 0), btVector3(5, 8, 7)},
+    };
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.local.x() + 10 * p.local.y() + 100 * p.local.z());
+        for (int row = 0; row < 3; ++row) {
+            const double v = m[row] * p.local.x() + m[4 + row] * p.local.y() + m[8 + row] * p.local.z() + m[12 + row];
+            EXPECT_NEAR(v, p.world[row], 1e-5);
+        }
+        EXPECT_NEAR(m[3] * p.local.x() + m[7] * p.local.y() + m[11] * p.local.z() + m[15], 1.0, 1e-6);
+    }
 }
 
 TEST(GameObj, AxesAreDrawnOnlyWithABody)

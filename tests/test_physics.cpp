@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
+#include "game/ContactRule.h"
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/BulletFixture.h"
@@ -166,6 +167,22 @@ TEST_F(PhysicsWorld, APairLastsAsLongAsItsBoxesOverlap)
     }
 }
 
+// The world finds contacts; what they do is the handler's. A world given none changes nothing: the
+// shot stays in flight and the box it sits in keeps its hit points.
+TEST_F(PhysicsWorld, WithoutAContactHandlerAContactChangesNothing)
+{
+    BoxObject satellite(2, &physics);
+    satellite.AddBox(0, btVector3(0, 0, 0), kHalf5);
+    Shot shot(btVector3(0, 5, 0));
+    physics.AddObject(&satellite);
+    physics.AddObject(&shot);
+    physics.Step(kSubStep);
+    ASSERT_EQ(physics.World()->getDispatcher()->getNumManifolds(), 1);
+    EXPECT_TRUE(physics.InWorld(shot.Body()));
+    EXPECT_EQ(satellite.HitPoints(), 100);
+    physics.RemoveObject(&shot);
+}
+
 TEST_F(PhysicsWorld, KinematicBodiesGoToTheStaticGroupAndDoNotMeetEachOther)
 {
     BoxObject turret(2, &physics, true);
@@ -233,6 +250,7 @@ TEST(PhysicsLifetime, ObjectsDestroyedWhileTheirBodiesAreInTheWorld)
 {
     PhysicsMgr physics;
     ASSERT_TRUE(physics.Init());
+    physics.SetContactHandler(HandleContact);   // the game's rule takes the struck shot out
     {
         BoxObject satellite(2, &physics);
         satellite.AddBox(0, btVector3(0, 0, 0), kHalf5);

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "physics/BodyRecipe.h"
+#include "game/BodyRecipe.h"
+#include "game/ContactRule.h"
 #include "physics/CollisionRecord.h"
 
 BoxObject::BoxObject(int category, PhysicsMgr* physics, bool isKinematic, float bodyMass) : physics(physics)
@@ -75,7 +76,7 @@ ContactRecorder::ContactRecorder(PhysicsMgr& physics) : physics(physics), previo
 
 ContactRecorder::~ContactRecorder()
 {
-    physics.SetContactHandler(nullptr);
+    physics.SetContactHandler(HandleContact);
     recording = previous;
 }
 

@@ -53,9 +53,10 @@ struct SeenContact {
     btVector3 secondNormal;
 };
 
-// Records every handler call of `physics`'s walk, then runs HandleContact; a shot that the handler
-// took out of the world is destroyed right away, as its emitter does in the game. Recorders nest:
-// the newest one records, and each restores the handler and the recorder before it when it goes.
+// Records every handler call of `physics`'s walk, then runs the game's contact rule (HandleContact);
+// a shot that the rule took out of the world is destroyed right away, as its emitter does in the
+// game. Recorders nest: the newest one records; each leaves the game's rule on its world and the
+// recorder before it in place when it goes.
 class ContactRecorder {
 public:
     explicit ContactRecorder(PhysicsMgr& physics);

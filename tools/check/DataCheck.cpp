@@ -15,11 +15,11 @@
 
 #include "app/Screens.h"
 #include "audio/SoundMgr.h"
+#include "game/BodyRecipe.h"
 #include "game/Definitions.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
 #include "game/Turret.h"
-#include "physics/BodyRecipe.h"
 #include "render/Chunks3ds.h"
 #include "render/FontFace.h"
 #include "render/MessageBox.h"

@@ -1,6 +1,7 @@
-// The body recipe (BuildBody, BuildMeshShape, BuildProjectileBody, ReleaseBody) and the GameObj
-// operations built on it: BuildBodies and ReleaseBodies. Used by GameObj, Turret and Projectile.
-#include "physics/BodyRecipe.h"
+// The body recipe (ForEachBodyNode, BuildBody, BuildMeshShape, BuildMeshBody, BodyMeshProblem,
+// BuildProjectileBody, ReleaseBody) and the GameObj operations built on it: BuildBodies,
+// BuildNodeBody and ReleaseBodies. Used by GameObj, Turret, Actor, Projectile and the data checker.
+#include "game/BodyRecipe.h"
 
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,31 @@ btVector3 PointOf(const Lib3dsMesh* mesh, Lib3dsWord index)
 }
 
 } // namespace
+
+void ForEachBodyNode(Lib3dsFile* file, Lib3dsNode* node, std::set<int32_t>& taken, const BodyNodeVisit& visit)
+{
+    if (!file || !node)
+        return;
+    for (Lib3dsNode* child = node->childs; child; child = child->next)
+        ForEachBodyNode(file, child, taken, visit);
+    if (node->type != LIB3DS_OBJECT_NODE)
+        return;
+    const std::string name = NameOf(node->name);
+    if (name == kDummyName)
+        return;
+    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, name.c_str());
+    if (mesh && taken.insert(static_cast<int32_t>(node->node_id)).second)
+        visit(node, mesh);
+}
+
+void ForEachBodyNode(Lib3dsFile* file, const BodyNodeVisit& visit)
+{
+    if (!file)
+        return;
+    std::set<int32_t> taken;
+    for (Lib3dsNode* node = file->nodes; node; node = node->next)
+        ForEachBodyNode(file, node, taken, visit);
+}
 
 btRigidBody* BuildBody(GameObj* obj, btCollisionShape* shape, const btTransform& start, btScalar mass,
                        btScalar inertiaMass, int nodeId, bool neverSleep)
@@ -111,28 +137,26 @@ std::string MeshPointProblem(const Lib3dsMesh* mesh)
     return "";
 }
 
-std::string NodeMeshProblem(Lib3dsFile* file, Lib3dsNode* node)
-{
-    for (; node; node = node->next) {
-        std::string problem = NodeMeshProblem(file, node->childs);
-        if (!problem.empty())
-            return problem;
-        if (node->type != LIB3DS_OBJECT_NODE || NameOf(node->name) == kDummyName)
-            continue;
-        if (const Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(file, NameOf(node->name).c_str())) {
-            problem = MeshPointProblem(mesh);
-            if (!problem.empty())
-                return problem;
-        }
-    }
-    return "";
-}
-
 } // namespace
 
 std::string BodyMeshProblem(Lib3dsFile* file)
 {
-    return file ? NodeMeshProblem(file, file->nodes) : std::string();
+    std::string problem;
+    ForEachBodyNode(file, [&problem](Lib3dsNode*, Lib3dsMesh* mesh) {
+        if (problem.empty())
+            problem = MeshPointProblem(mesh);
+    });
+    return problem;
+}
+
+btRigidBody* BuildMeshBody(GameObj* obj, Lib3dsNode* node, Lib3dsMesh* mesh, const btTransform& start)
+{
+    const int32_t id = static_cast<int32_t>(node->node_id);
+    if (obj->bodies.count(id))
+        return nullptr;
+    btRigidBody* body = BuildBody(obj, BuildMeshShape(mesh), start, obj->mass, obj->mass, id, true);
+    obj->bodies.emplace(id, body);
+    return body;
 }
 
 btRigidBody* BuildProjectileBody(GameObj* obj)
@@ -163,32 +187,25 @@ void ReleaseBody(btRigidBody* body)
 
 void GameObj::BuildBodies(Lib3dsNode* node)
 {
-    if (!node)
+    if (!meshFile)
         return;
-    for (Lib3dsNode* child = node->childs; child; child = child->next)
-        BuildBodies(child);
+    // The ids of the bodies built so far are those of the nodes the walk met before this one.
+    std::set<int32_t> taken;
+    for (const auto& entry : bodies)
+        taken.insert(entry.first);
+    ForEachBodyNode(meshFile.get(), node, taken, [this](Lib3dsNode* n, Lib3dsMesh* mesh) { BuildNodeBody(n, mesh); });
+}
 
-    if (node->type != LIB3DS_OBJECT_NODE || !meshFile)
-        return;
-    const std::string name = NameOf(node->name);
-    if (name == kDummyName)
-        return;
-    Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(meshFile.get(), name.c_str());
-    if (!mesh)
-        return;
-
-    const bool isMain = name == mainBodyName;
+void GameObj::BuildNodeBody(Lib3dsNode* node, Lib3dsMesh* mesh)
+{
+    const bool isMain = NameOf(node->name) == mainBodyName;
     btTransform start;
     start.setIdentity();
     if (isMain)
         start.setOrigin(startPosition);
-    btRigidBody* body = BuildBody(this, BuildMeshShape(mesh), start, mass, mass, node->node_id, true);
-    if (isMain)
+    btRigidBody* body = BuildMeshBody(this, node, mesh, start);
+    if (isMain && body)
         mainBody = body;
-    // A second node with the same id keeps the first entry; its body is still owned here.
-    if (!bodies.emplace(static_cast<int32_t>(node->node_id), body).second && !isMain) {
-        ReleaseBody(body);
-    }
 }
 
 void GameObj::ReleaseBodies()
