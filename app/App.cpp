@@ -14,6 +14,7 @@
 #include "app/PointerCentre.h"
 #include "app/QuitSignals.h"
 #include "app/Screens.h"
+#include "debug/BitmapFont.h"
 #include "debug/ChunkPrinter.h"
 #include "render/Backdrop.h"
 
@@ -22,6 +23,10 @@ ChunkMeshCollector chunkCollector;
 AppState App;
 // Constructed right after App and destroyed right before it: the Earth below the camera.
 GameObj earth;
+// Then the frame counter's font, then the debug drawer's bitmap font (constant data, ready before
+// any code runs, and destroyed first).
+CFont fpsFont;
+BitmapFont debugFont(&kDebugFontData);
 Texture skyBox[6];
 
 namespace {
@@ -120,6 +125,8 @@ void StartUp()
         QuitApp(1);
     }
 
+    fpsFont.Init("fonts/VeraMono.ttf", 12);   // without it the frame counter is not drawn
+    fpsFont.SetColor(0.0f, 0.0f, 0.0f);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
@@ -319,16 +326,6 @@ void StepPhysics()
     if (physicsTimeStep < 0)
         physicsTimeStep = static_cast<double>(App.frameClock.getTimeMicroseconds()) * 0.000001;
     App.physicsMgr.Step(physicsTimeStep);
-}
-
-void DrawFrame()
-{
-    PrepareFrame();
-    DrawBackdrop();   // ends with the model-view matrix at identity
-    App.gameObjMgr.Draw();
-    StepPhysics();
-    App.hud.Draw();
-    glFlush();
 }
 
 void EndFrame()
