@@ -95,8 +95,8 @@ void PollEvents(bool& quit);
 // SDL gives no surface.
 void ResizeVideo(int width, int height);
 
-// DrawFrame's first step (app/Frame.h): clears the window and sets the frame's state (depth test, lighting, light
-// 0, texturing, blending, alpha test, white colour, identity model-view).
+// DrawFrame's first step (app/Frame.h): clears the window and sets the frame's state (depth test,
+// lighting, light 0, texturing, blending, alpha test, white colour, identity model-view).
 void PrepareFrame();
 
 // DrawFrame's physics step: one sub-step of App.physicsMgr with the contact walk. The first call

@@ -20,29 +20,10 @@ namespace {
 
 const char* StepName(FrameStep step)
 {
-    switch (step) {
-    case FrameStep::kEvents:
-        return "events";
-    case FrameStep::kHeldKeys:
-        return "keys";
-    case FrameStep::kPicture:
-        return "picture";
-    case FrameStep::kBackdrop:
-        return "backdrop";
-    case FrameStep::kObjects:
-        return "objects";
-    case FrameStep::kPhysics:
-        return "physics";
-    case FrameStep::kHud:
-        return "hud";
-    case FrameStep::kUpdate:
-        return "update";
-    case FrameStep::kSwap:
-        return "swap";
-    case FrameStep::kPaced:
-        return "paced";
-    }
-    return "?";
+    static const char* const names[] = {"events",  "keys", "picture", "backdrop", "objects",
+                                        "physics", "hud",  "update",  "swap",     "paced"};
+    static_assert(sizeof names / sizeof *names == static_cast<int>(FrameStep::kPaced) + 1, "a name a step");
+    return names[static_cast<int>(step)];
 }
 
 void SetHeld(SDLKey key, bool down)
@@ -54,13 +35,7 @@ class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(EnterTestGameFolder());
-        if (!App.player) {
-            ASSERT_TRUE(App.gameObjMgr.Init());
-            App.player = App.gameObjMgr.Player();
-            App.camera.SetTarget(App.player);
-            App.hud.player = App.player;
-        }
+        ASSERT_TRUE(EnterTestGame());
         craft = App.player;
         craft->dead = false;
         craft->deathTime = static_cast<uint32_t>(-1);
@@ -178,6 +153,7 @@ TEST_F(FrameTest, TheEndShowsFromTheNextIteration)
     FrameHooks hooks = Recording({200});
     RunFrame(counter, quit, hooks);
     EXPECT_NE(std::find(steps.begin(), steps.end(), "update"), steps.end());
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "picture"), steps.end());
     EXPECT_TRUE(App.pictureShown);
     steps.clear();
     RunFrame(counter, quit, hooks);
