@@ -142,19 +142,26 @@ TEST_F(FrameTest, AQuitRequestLetsTheIterationRunToItsEnd)
     ASSERT_EQ(SDL_PushEvent(&close), 0);
     RunFrame(counter, quit, Recording({0}));
     EXPECT_TRUE(quit);
-    EXPECT_EQ(steps.back(), "paced");
-    EXPECT_NE(std::find(steps.begin(), steps.end(), "update"), steps.end());
+    const std::vector<std::string> whole = {"events",  "hook",   "keys", "backdrop", "objects", "physics",
+                                            "hud",     "update", "swap", "sleep 16", "paced"};
+    EXPECT_EQ(steps, whole);
 }
 
 TEST_F(FrameTest, TheEndShowsFromTheNextIteration)
 {
+    // The end check comes after the frame and its counter text: the ending iteration is drawn whole.
     craft->dead = true;
     craft->deathTime = 100;
     FrameHooks hooks = Recording({200});
+    std::vector<bool> ended;   // App.pictureShown after the frame counter text, after EndFrame
+    hooks.probe = [&](FrameStep step) {
+        if (step == FrameStep::kHud || step == FrameStep::kUpdate)
+            ended.push_back(App.pictureShown);
+        steps.push_back(StepName(step));
+    };
     RunFrame(counter, quit, hooks);
-    EXPECT_NE(std::find(steps.begin(), steps.end(), "update"), steps.end());
+    EXPECT_EQ(ended, std::vector<bool>({false, true}));
     EXPECT_EQ(std::find(steps.begin(), steps.end(), "picture"), steps.end());
-    EXPECT_TRUE(App.pictureShown);
     steps.clear();
     RunFrame(counter, quit, hooks);
     EXPECT_NE(std::find(steps.begin(), steps.end(), "picture"), steps.end());
