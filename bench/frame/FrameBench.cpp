@@ -299,6 +299,17 @@ void TimePieces(std::vector<double> (&samples)[kPieceCount])
     done(kHudPiece);
 }
 
+// The steps of the game's iteration that end a timed phase, and whether the phase draws (its end
+// then waits for the renderer). The events and held keys are timed with the backdrop.
+struct PhaseEnd {
+    FrameStep step;
+    Phase phase;
+    bool finish;
+};
+const PhaseEnd kPhaseEnds[] = {{FrameStep::kBackdrop, kBackdrop, true}, {FrameStep::kObjects, kObjects, true},
+                               {FrameStep::kPhysics, kPhysics, false},  {FrameStep::kHud, kHud, true},
+                               {FrameStep::kUpdate, kUpdate, false},    {FrameStep::kSwap, kSwap, false}};
+
 // The sweep's load, kept up before each iteration, outside the timed part.
 void TopUpLoad(const Result& r, Emitter& extraShots)
 {
@@ -347,35 +358,17 @@ void MeasureInChild(Result& r)
     Clock::time_point phaseStart;
     double phaseMs[kPhaseCount] = {};
     hooks.probe = [&](FrameStep step) {
-        Phase phase;
-        switch (step) {
-        case FrameStep::kBackdrop:
-            phase = kBackdrop;
-            break;
-        case FrameStep::kObjects:
+        if (step == FrameStep::kObjects)
             extraShots.StepAndDraw();
-            phase = kObjects;
-            break;
-        case FrameStep::kPhysics:
-            phase = kPhysics;
-            break;
-        case FrameStep::kHud:
-            phase = kHud;
-            break;
-        case FrameStep::kUpdate:
-            phase = kUpdate;
-            break;
-        case FrameStep::kSwap:
-            phase = kSwap;
-            break;
-        default:
-            return;   // the events and held keys are timed with the backdrop
+        for (const PhaseEnd& end : kPhaseEnds) {
+            if (end.step != step)
+                continue;
+            if (end.finish)
+                glFinish();
+            const Clock::time_point now = Clock::now();
+            phaseMs[end.phase] = std::chrono::duration<double, std::milli>(now - phaseStart).count();
+            phaseStart = now;
         }
-        if (phase == kBackdrop || phase == kObjects || phase == kHud)
-            glFinish();
-        const Clock::time_point now = Clock::now();
-        phaseMs[phase] = std::chrono::duration<double, std::milli>(now - phaseStart).count();
-        phaseStart = now;
     };
     for (int frame = 0; frame < kWarmupFrames + kMeasuredFrames && !App.pictureShown; ++frame) {
         TopUpLoad(r, extraShots);
