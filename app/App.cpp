@@ -15,6 +15,7 @@
 #include "app/PointerCentre.h"
 #include "app/QuitSignals.h"
 #include "app/Screens.h"
+#include "debug/BitmapFont.h"
 #include "debug/ChunkPrinter.h"
 #include "game/ContactRule.h"
 #include "render/Backdrop.h"
@@ -24,6 +25,10 @@ ChunkMeshCollector chunkCollector;
 AppState App;
 // Constructed right after App and destroyed right before it: the Earth below the camera.
 GameObj earth;
+// Then the frame counter's font, then the debug drawer's bitmap font (constant data, ready before
+// any code runs, and destroyed first).
+CFont fpsFont;
+BitmapFont debugFont(&kDebugFontData);
 Texture skyBox[6];
 
 namespace {
@@ -125,6 +130,8 @@ void StartUp()
         QuitApp(1);
     }
 
+    fpsFont.Init("fonts/VeraMono.ttf", 12);   // without it the frame counter is not drawn
+    fpsFont.SetColor(0.0f, 0.0f, 0.0f);
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
@@ -349,16 +356,6 @@ void StepPhysics()
     if (physicsTimeStep < 0)
         physicsTimeStep = static_cast<double>(App.frameClock.getTimeMicroseconds()) * 0.000001;
     App.physicsMgr.Step(physicsTimeStep);
-}
-
-void DrawFrame()
-{
-    PrepareFrame();
-    DrawBackdrop();   // ends with the model-view matrix at identity
-    App.gameObjMgr.Draw();
-    StepPhysics();
-    App.hud.Draw();
-    glFlush();
 }
 
 void EndFrame()

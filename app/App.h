@@ -1,5 +1,6 @@
 // The one global App: the long-lived subsystems in their fixed order, start-up and the frame's steps.
-// Every subsystem reaches the others through `App`; main (app/main.cpp) runs the loop.
+// Every subsystem reaches the others through `App`; main (app/main.cpp) runs the loop, whose
+// iteration (app/Frame.h) calls the steps below.
 #pragma once
 
 #include <cstdint>
@@ -58,11 +59,17 @@ extern AppState App;
 // game frame 1000 units below the camera. It never gets bodies. Built right after App.
 extern GameObj earth;
 
+// The frame counter's font: "fonts/VeraMono.ttf" at size 12, black, built by StartUp (the game goes
+// on without it) and drawn by each game frame. Built right after the Earth, before the debug
+// drawer's bitmap font (debug/BitmapFont.h); destroyed in the reverse order.
+extern CFont fpsFont;
+
 // The sky box's faces in the order front, back, left, right, up, down, loaded by InitializeApp
 // from "textures/sky_space{ft,bk,lf,rt,up,dn}.tga"; a face that failed to load draws untextured.
 extern Texture skyBox[6];
 
-// Start-up: log, SDL, the full-screen question, the window, the fixed GL state, the random seed.
+// Start-up: log, SDL, the full-screen question, the window, the fixed GL state, the frame counter's
+// font, the random seed.
 // Ends the program with code 1 on a failure it cannot go on from.
 void StartUp();
 
@@ -89,12 +96,8 @@ void PollEvents(bool& quit);
 // SDL gives no surface.
 void ResizeVideo(int width, int height);
 
-// One game frame: PrepareFrame, DrawBackdrop, the objects and particles (GameObjMgr::Draw),
-// StepPhysics, the HUD. Its steps are public so the frame benchmark can time each one.
-void DrawFrame();
-
-// DrawFrame's first step: clears the window and sets the frame's state (depth test, lighting, light
-// 0, texturing, blending, alpha test, white colour, identity model-view).
+// DrawFrame's first step (app/Frame.h): clears the window and sets the frame's state (depth test,
+// lighting, light 0, texturing, blending, alpha test, white colour, identity model-view).
 void PrepareFrame();
 
 // DrawFrame's physics step: one sub-step of App.physicsMgr with the contact walk. The first call

@@ -1,5 +1,5 @@
 // The full-window pictures: the intro, and the victory and death pictures that end the game.
-// Used by the frame loop (app/main.cpp) while App.pictureShown is set, and by InitializeApp's names.
+// Used by the frame loop (app/Frame.cpp) while App.pictureShown is set, and by InitializeApp's names.
 #pragma once
 
 #include <string>

@@ -1,14 +1,10 @@
-// BitmapFont: the game's one bitmap font object and glBitmap string drawing.
-// Used by DebugDrawer; the glyph table itself is in BitmapFontGlyphs.cpp.
+// BitmapFont: the lookup of the game's one bitmap font and glBitmap string drawing.
+// Used by DebugDrawer; the glyph table itself is in BitmapFontGlyphs.cpp, the font object in app/App.cpp.
 #include "debug/BitmapFont.h"
 
 #include <GL/gl.h>
 
 BitmapFont::~BitmapFont() = default;
-
-namespace {
-BitmapFont debugFont(&kDebugFontData);
-}
 
 BitmapFont* GetBitmapFont(int id)
 {

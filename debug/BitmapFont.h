@@ -37,6 +37,10 @@ public:
     const BitmapFontData* data;  // not owned; constant
 };
 
+// The game's one font, over kDebugFontData. Defined among the game's other global objects (in
+// app/App.cpp, after the frame counter's font) so that their order is written in one place.
+extern BitmapFont debugFont;
+
 // The game's font for id 0, null for any other id. Never to be deleted.
 BitmapFont* GetBitmapFont(int id);
 

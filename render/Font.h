@@ -1,5 +1,5 @@
 // Pre-rendered text of a font file (TrueType, or any face FreeType reads) at window pixel positions, and the 2D projection every overlay pushes.
-// Used by the App's font, the frame counter (app/main.cpp), the HUD and the picture screens.
+// Used by the App's font, the frame counter (app/Frame.cpp), the HUD and the picture screens.
 #pragma once
 
 #include <cstdint>

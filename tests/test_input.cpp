@@ -55,12 +55,7 @@ class InputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(EnterTestGameFolder());
-        if (!App.player) {
-            ASSERT_TRUE(App.gameObjMgr.Init());
-            App.player = App.gameObjMgr.Player();
-            App.camera.SetTarget(App.player);
-        }
+        ASSERT_TRUE(EnterTestGame());
         craft = App.player;
         // At rest, unturned, an identity inertia: angular velocity equals the torque impulse.
         btTransform start;

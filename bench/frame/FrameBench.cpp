@@ -1,7 +1,7 @@
-// The frame benchmark: the real game's start-up and frames in a private X server under the software
-// renderer with the test autopilot fighting, swept over extra shots in flight and live effects,
-// against a bare Bullet world and a bare GL loop. Run by `make bench`; writes frame_bench.csv and
-// frame_bench.png into the build folder.
+// The frame benchmark: the real game's start-up and its own loop's iterations (app/Frame.h) in a
+// private X server under the software renderer with the test autopilot fighting, swept over extra
+// shots in flight and live effects, against a bare Bullet world and a bare GL loop. Run by
+// `make bench`; writes frame_bench.csv and frame_bench.png into the build folder.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -24,15 +24,14 @@
 #include <lib3ds/node.h>
 
 #include "app/App.h"
+#include "app/Frame.h"
 #include "app/FrameTiming.h"
-#include "app/Screens.h"
 #include "bench/frame/Plot.h"
 #include "game/Emitter.h"
 #include "hud/Hud.h"
 #include "game/GameObjMgr.h"
 #include "physics/SortedSimpleBroadphase.h"
 #include "render/Backdrop.h"
-#include "render/Font.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XServer.h"
 #include "tools/pilot/Autopilot.h"
@@ -300,23 +299,40 @@ void TimePieces(std::vector<double> (&samples)[kPieceCount])
     done(kHudPiece);
 }
 
+// The steps of the game's iteration that end a timed phase, and whether the phase draws (its end
+// then waits for the renderer). The events and held keys are timed with the backdrop.
+struct PhaseEnd {
+    FrameStep step;
+    Phase phase;
+    bool finish;
+};
+const PhaseEnd kPhaseEnds[] = {{FrameStep::kBackdrop, kBackdrop, true}, {FrameStep::kObjects, kObjects, true},
+                               {FrameStep::kPhysics, kPhysics, false},  {FrameStep::kHud, kHud, true},
+                               {FrameStep::kUpdate, kUpdate, false},    {FrameStep::kSwap, kSwap, false}};
+
+// The sweep's load, kept up before each iteration, outside the timed part.
+void TopUpLoad(const Result& r, Emitter& extraShots)
+{
+    const int missing = r.projectiles - CountParticles(extraShots);
+    if (missing > 0)
+        extraShots.Spawn(missing);
+    TopUpEffects(r.effects);
+}
+
 // One configuration in a fresh process: start-up to the first intro frame, the intro left with
-// Space, then unpaced game frames with the pilot fighting. Runs in the child; fills `r`.
+// Space, then unpaced iterations of the game's loop (RunFrame) with the pilot fighting. Runs in the
+// child; fills `r`.
 void MeasureInChild(Result& r)
 {
     const Clock::time_point launch = Clock::now();
     StartUp();
-    CFont fpsFont;
-    fpsFont.Init("fonts/VeraMono.ttf", 12);
-    fpsFont.SetColor(0.0f, 0.0f, 0.0f);
     if (!InitializeApp(0, nullptr))
         return;
-    App.nowTicks = SDL_GetTicks();
+    FrameCounter frameCounter;
     bool quit = false;
-    PollEvents(quit);
-    App.input.PollKeys();
-    DrawPictureScreen();
-    SDL_GL_SwapBuffers();
+    FrameHooks hooks;
+    hooks.pace = false;
+    RunFrame(frameCounter, quit, hooks);   // the first intro frame
     glFinish();
     r.startupMs = MsSince(launch);
 
@@ -329,7 +345,7 @@ void MeasureInChild(Result& r)
     SetUpExtraShots(extraShots);
     std::srand(12345);
     Autopilot pilot(PilotPlan::kFight, 1);
-    FrameCounter frameCounter;
+    hooks.beforeHeldKeys = [&pilot] { pilot.Fly(); };
     std::vector<double> samples[kPhaseCount];
     for (auto& s : samples)
         s.reserve(kMeasuredFrames);
@@ -337,51 +353,34 @@ void MeasureInChild(Result& r)
     std::vector<double> bulletSteps, bulletAsGame, glDraws;
     std::vector<double> pieces[kPieceCount];
 
+    // The split frames: each drawing phase ends with glFinish, so its drawing is its own. The extra
+    // shots are drawn with the game's objects, in their phase.
+    Clock::time_point phaseStart;
+    double phaseMs[kPhaseCount] = {};
+    hooks.probe = [&](FrameStep step) {
+        if (step == FrameStep::kObjects)
+            extraShots.StepAndDraw();
+        for (const PhaseEnd& end : kPhaseEnds) {
+            if (end.step != step)
+                continue;
+            if (end.finish)
+                glFinish();
+            const Clock::time_point now = Clock::now();
+            phaseMs[end.phase] = std::chrono::duration<double, std::milli>(now - phaseStart).count();
+            phaseStart = now;
+        }
+    };
     for (int frame = 0; frame < kWarmupFrames + kMeasuredFrames && !App.pictureShown; ++frame) {
-        // The sweep's load, kept up outside the timed part.
-        const int missing = r.projectiles - CountParticles(extraShots);
-        if (missing > 0)
-            extraShots.Spawn(missing);
-        TopUpEffects(r.effects);
-
-        const Clock::time_point t0 = Clock::now();
-        App.nowTicks = SDL_GetTicks();
-        PollEvents(quit);
-        pilot.Fly();
-        App.input.PollKeys();
-        PrepareFrame();
-        DrawBackdrop();
-        glFinish();
-        const Clock::time_point t1 = Clock::now();
-        App.gameObjMgr.Draw();
-        extraShots.StepAndDraw();
-        glFinish();
-        const Clock::time_point t2 = Clock::now();
-        StepPhysics();
-        const Clock::time_point t3 = Clock::now();
-        App.hud.Draw();
-        PrintText(fpsFont, 0, 0, "%d", App.fps);
-        glFlush();
-        glFinish();
-        const Clock::time_point t4 = Clock::now();
-        EndFrame();
-        const Clock::time_point t5 = Clock::now();
-        SDL_GL_SwapBuffers();
-        frameCounter.Count(App.nowTicks, App.fps);
-        const Clock::time_point t6 = Clock::now();
+        TopUpLoad(r, extraShots);
+        const Clock::time_point start = Clock::now();
+        phaseStart = start;
+        RunFrame(frameCounter, quit, hooks);
+        phaseMs[kFrame] = MsSince(start);
 
         if (frame < kWarmupFrames)
             continue;
-        auto ms = [](Clock::time_point a, Clock::time_point b) {
-            return std::chrono::duration<double, std::milli>(b - a).count();
-        };
-        samples[kFrame].push_back(ms(t0, t6));
-        samples[kBackdrop].push_back(ms(t0, t1));
-        samples[kObjects].push_back(ms(t1, t2));
-        samples[kPhysics].push_back(ms(t2, t3));
-        samples[kHud].push_back(ms(t3, t4));
-        samples[kUpdate].push_back(ms(t4, t5));
-        samples[kSwap].push_back(ms(t5, t6));
+        for (int p = 0; p < kPhaseCount; ++p)
+            samples[p].push_back(phaseMs[p]);
         // The floors on this frame's bodies and lists. Each fresh bare world is stepped once to find
         // its pairs, then timed on its next step right after a frame's drawing, as the game's step
         // is: drawing leaves the processor's caches full of the renderer's data, and a world timed
@@ -407,29 +406,16 @@ void MeasureInChild(Result& r)
     }
     // The same iterations without a glFinish between the phases, so the renderer overlaps them as
     // it does in play: this is the frame cost the targets are about.
+    hooks.probe = [&extraShots](FrameStep step) {
+        if (step == FrameStep::kObjects)
+            extraShots.StepAndDraw();
+    };
     std::vector<double> whole;
     whole.reserve(kUnsplitFrames);
     for (int frame = 0; frame < kUnsplitFrames && !App.pictureShown; ++frame) {
-        const int missing = r.projectiles - CountParticles(extraShots);
-        if (missing > 0)
-            extraShots.Spawn(missing);
-        TopUpEffects(r.effects);
+        TopUpLoad(r, extraShots);
         const Clock::time_point start = Clock::now();
-        App.nowTicks = SDL_GetTicks();
-        PollEvents(quit);
-        pilot.Fly();
-        App.input.PollKeys();
-        PrepareFrame();
-        DrawBackdrop();
-        App.gameObjMgr.Draw();
-        extraShots.StepAndDraw();
-        StepPhysics();
-        App.hud.Draw();
-        PrintText(fpsFont, 0, 0, "%d", App.fps);
-        glFlush();
-        EndFrame();
-        SDL_GL_SwapBuffers();
-        frameCounter.Count(App.nowTicks, App.fps);
+        RunFrame(frameCounter, quit, hooks);
         whole.push_back(MsSince(start));
     }
     r.unsplit = Summarise(whole);

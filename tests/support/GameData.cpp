@@ -143,3 +143,16 @@ bool EnterTestGameFolder()
     state = 1;
     return true;
 }
+
+bool EnterTestGame()
+{
+    if (!EnterTestGameFolder())
+        return false;
+    if (!App.player) {
+        if (!App.gameObjMgr.Init())
+            return false;
+        App.player = App.gameObjMgr.Player();
+        App.camera.SetTarget(App.player);
+    }
+    return App.player != nullptr;
+}

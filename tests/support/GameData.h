@@ -22,3 +22,8 @@ bool WriteTestGameData(const std::string& dir);
 // physics world and its sound manager on SDL's dummy audio driver. Once per process; false when
 // any of it fails.
 bool EnterTestGameFolder();
+
+// EnterTestGameFolder, then App's objects made from the test data set (GameObjMgr::Init) with the
+// craft as App.player and the camera riding on it, as InitializeApp leaves them. Once per process;
+// false when any of it fails.
+bool EnterTestGame();

@@ -1,4 +1,4 @@
-// The game's start-up and frame-loop iteration for the autopilot, on a game clock and unpaced.
+// The game's start-up and its frame-loop iteration (app/Frame.h) for the autopilot, on a game clock and unpaced.
 #include "tools/pilot/PilotGame.h"
 
 #include <cstdio>
@@ -7,16 +7,14 @@
 #include <SDL/SDL.h>
 
 #include "app/App.h"
+#include "app/Frame.h"
 #include "app/FrameTiming.h"
 #include "app/Log.h"
 #include "app/Screens.h"
-#include "render/Font.h"
 #include "tools/pilot/Autopilot.h"
 
 namespace {
 
-// The frame counter's font, as main builds it: size 12, black.
-CFont counterFont;
 FrameCounter frameCounter;
 int64_t iterations = 0;
 uint32_t clockBase = 0;   // App.nowTicks of the first iteration
@@ -35,8 +33,6 @@ bool StartPilotGame(uint32_t seed)
     std::ungetc('n', stdin);
     StartUp();
     std::printf("\n");
-    counterFont.Init("fonts/VeraMono.ttf", 12);
-    counterFont.SetColor(0.0f, 0.0f, 0.0f);
     if (!InitializeApp(0, nullptr)) {
         Log("Failed to init app, exiting...");
         return false;
@@ -48,30 +44,13 @@ bool StartPilotGame(uint32_t seed)
 
 PilotScreen RunPilotIteration(Autopilot* pilot, bool& quit, bool paced)
 {
-    const uint32_t wallStamp = SDL_GetTicks();
-    App.nowTicks = GameClock(iterations);
-    PollEvents(quit);
+    FrameHooks hooks;
+    hooks.stamp = [] { return GameClock(iterations); };
+    hooks.pace = paced;
     if (pilot)
-        pilot->Fly();
-    App.input.PollKeys();
-
-    if (App.pictureShown) {
-        DrawPictureScreen();
-    } else {
-        DrawFrame();
-        PrintText(counterFont, 0, 0, "%d", App.fps);
-        EndFrame();
-    }
-
-    SDL_GL_SwapBuffers();
-    frameCounter.Count(App.nowTicks, App.fps);
+        hooks.beforeHeldKeys = [pilot] { pilot->Fly(); };
+    RunFrame(frameCounter, quit, hooks);
     ++iterations;
-
-    if (paced) {
-        const int32_t delay = PaceDelay(wallStamp, SDL_GetTicks());
-        if (delay > 0)
-            SDL_Delay(static_cast<Uint32>(delay));
-    }
     return CurrentPilotScreen();
 }
 

@@ -2,8 +2,8 @@
 // autopilot scenarios (tests/e2e/test_autopilot.cpp) in a private X server.
 //
 // The game runs in this process exactly as the game binary runs it (StartUp, InitializeApp, the
-// frame loop's steps, a real 1024 x 768 window) with the pilot flying between the events and the
-// held keys. Two things differ: the loop does not sleep, and App.nowTicks is a game clock of
+// game's own loop iteration RunFrame, a real 1024 x 768 window) with the pilot flying between the
+// events and the held keys. Two things differ: the loop does not sleep, and App.nowTicks is a game clock of
 // 1000/60 ms a frame, so game time is frames / 60 however fast the machine draws. Once an end
 // picture shows, the result goes to standard output and to the report file, the pilot lets go of
 // the keys and the loop is paced again, as the game's: a real key on the window (Space or Escape)
