@@ -29,6 +29,7 @@
 #include "bench/frame/Plot.h"
 #include "game/Emitter.h"
 #include "hud/Hud.h"
+#include "game/GameObj.h"
 #include "game/GameObjMgr.h"
 #include "physics/SortedSimpleBroadphase.h"
 #include "render/Backdrop.h"
@@ -233,11 +234,8 @@ void CallObjectLists(GameObj* obj, bool atBody)
     if (!obj || !obj->visible || !obj->meshFile)
         return;
     glPushMatrix();
-    if (atBody && obj->mainBody) {
-        btScalar m[16];
-        obj->mainBody->getWorldTransform().getOpenGLMatrix(m);
-        glLoadMatrixf(m);
-    }
+    if (atBody && obj->mainBody)
+        LoadBodyMatrix(*obj->mainBody);
     glTranslatef(obj->drawOffset.x(), obj->drawOffset.y(), obj->drawOffset.z());
     for (Lib3dsNode* node = obj->meshFile->nodes; node; node = node->next)
         CallLists(node);
