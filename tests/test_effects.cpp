@@ -708,18 +708,9 @@ TEST_F(EffectsTest, ScreenshotOfAnExplosionSparksAndSmokeOverTheBackdrop)
     btVector3 smokeDir(0.3f, 1, 0.2f);
     mgr.SpawnSmoke(hit, smokeDir, &struck);
 
-    // The frame's fixed state, then the backdrop and the effects, as the game frame has them.
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glAlphaFunc(GL_GREATER, 0.1f);
+    // The frame's state, the backdrop and the effects, as the game frame has them.
     auto frame = [](GameObjMgr* effects) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_TEXTURE_2D);
-        glEnable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
-        glColor4f(1, 1, 1, 1);
+        PrepareFrame();
         DrawBackdrop();
         if (effects)
             effects->DrawEffects();

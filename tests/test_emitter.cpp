@@ -936,7 +936,6 @@ TEST_F(ShotTest, TenThousandHitsThroughTheContactWalkLeaveTheHeapWhereItStarted)
     glFinish();
     const long long before = liveBytes.load();
 #endif
-    target.hitPoints = 5049;
     // Smoke for the last thousand hits only: hundreds of billboards a frame are slow in software.
     target.hitPoints = 9049;
     frames(10000, true);
