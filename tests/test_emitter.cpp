@@ -107,6 +107,15 @@ private:
     std::vector<int> values;
 };
 
+// A drawn vector: its three components within 1e-5 of `expected`, its fourth 0.
+void ExpectDrawn(const btVector3& drawn, const btVector3& expected)
+{
+    EXPECT_NEAR(drawn.x(), expected.x(), 1e-5);
+    EXPECT_NEAR(drawn.y(), expected.y(), 1e-5);
+    EXPECT_NEAR(drawn.z(), expected.z(), 1e-5);
+    EXPECT_EQ(drawn.w(), 0.0f);
+}
+
 int CountParticles(const Emitter& e)
 {
     int n = 0;
@@ -241,10 +250,7 @@ TEST(Random, RandomInBoxDrawsXThenYThenZEachAcrossTheEdge)
         ScriptedDraws draws(c.draws);
         const btVector3 p = RandomInBox(c.centre, c.edge);
         EXPECT_EQ(draws.Calls(), 3u);
-        EXPECT_NEAR(p.x(), c.expected.x(), 1e-5);
-        EXPECT_NEAR(p.y(), c.expected.y(), 1e-5);
-        EXPECT_NEAR(p.z(), c.expected.z(), 1e-5);
-        EXPECT_EQ(p.w(), 0.0f);
+        ExpectDrawn(p, c.expected);
     }
 }
 
@@ -309,10 +315,7 @@ TEST(Random, RandomDirectionTurnsAboutTheAxisOfTheFirstThreeDrawsReversed)
         ScriptedDraws draws(c.draws);
         const btVector3 w = RandomDirection(c.v, c.spread);
         EXPECT_EQ(draws.Calls(), 4u);
-        EXPECT_NEAR(w.x(), c.expected.x(), 1e-5);
-        EXPECT_NEAR(w.y(), c.expected.y(), 1e-5);
-        EXPECT_NEAR(w.z(), c.expected.z(), 1e-5);
-        EXPECT_EQ(w.w(), 0.0f);
+        ExpectDrawn(w, c.expected);
     }
 }
 
