@@ -54,20 +54,6 @@ Scene& TheScene()
     return scene;
 }
 
-void FrameState()
-{
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glAlphaFunc(GL_GREATER, 0.1f);
-    glEnable(GL_ALPHA_TEST);
-    glEnable(GL_BLEND);
-}
-
 // One frame's backdrop at 1024 x 768 in the software renderer, finished before the clock stops.
 void BM_BackdropFrame(benchmark::State& state)
 {
@@ -79,7 +65,7 @@ void BM_BackdropFrame(benchmark::State& state)
     App.camera.Apply();
     App.camera.Apply();
     for (auto _ : state) {
-        FrameState();
+        PrepareFrame();
         DrawBackdrop();
         glFinish();
     }
@@ -93,7 +79,7 @@ void BM_EarthListedDraw(benchmark::State& state)
         state.SkipWithError("no GL context or scene data");
         return;
     }
-    FrameState();
+    PrepareFrame();
     earth.Draw();   // builds the list if no frame has yet
     for (auto _ : state) {
         earth.Draw();
@@ -109,7 +95,7 @@ void BM_EarthFirstDraw(benchmark::State& state)
         state.SkipWithError("no GL context or scene data");
         return;
     }
-    FrameState();
+    PrepareFrame();
     for (auto _ : state) {
         state.PauseTiming();
         for (Lib3dsNode* node = earth.meshFile->nodes; node; node = node->next) {
@@ -151,7 +137,7 @@ void BM_GeneratedEarthDraw(benchmark::State& state)
     App.camera = Camera();
     App.camera.Apply();
     App.camera.Apply();
-    FrameState();
+    PrepareFrame();
     generated.SetDrawOffset(btVector3(0, -1000, 0));
     generated.Draw();   // builds the lists
     for (auto _ : state) {

@@ -77,14 +77,7 @@ void LevelView()
     App.camera = Camera();
     App.camera.Apply();
     App.camera.Apply();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glAlphaFunc(GL_GREATER, 0.1f);
-    glEnable(GL_ALPHA_TEST);
-    glEnable(GL_BLEND);
+    PrepareFrame();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
 }

@@ -65,24 +65,11 @@ std::set<FedVertex> PolygonVertices(const std::vector<GLfloat>& fb, double half,
     return vertices;
 }
 
-// The frame's state before the backdrop, as DrawFrame sets it.
+// The frame's state before the backdrop: the game frame's own, over the whole window.
 void FrameState()
 {
     glViewport(0, 0, kWidth, kHeight);
-    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glAlphaFunc(GL_GREATER, 0.1f);
-    glEnable(GL_ALPHA_TEST);
-    glEnable(GL_BLEND);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    PrepareFrame();
 }
 
 // The back buffer as RGB rows, row 0 at the top.

@@ -1,6 +1,7 @@
 // Tests of the body recipe: the values every body gets, bodies built from the nodes of real 3DS files
 // (written with lib3ds here), the convex hull of a mesh and the projectile's box body.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,77 +16,26 @@
 #include "physics/CollisionRecord.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/BulletFixture.h"
+#include "tests/support/Mesh3ds.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-struct Face {
-    int a, b, c;
-};
-
-struct MeshData3ds {
-    std::string name;
-    std::vector<btVector3> points;
-    std::vector<Face> faces;
-};
-
-struct NodeData3ds {
-    std::string name;
-    int id;
-    int parent;          // -1: top level
-    bool object = true;  // false: a camera node
-};
-
-// The 12 triangles of a box from `lo` to `hi`.
-MeshData3ds BoxMesh(const std::string& name, const btVector3& lo, const btVector3& hi)
-{
-    MeshData3ds mesh{name, {}, {}};
-    for (int i = 0; i < 8; ++i)
-        mesh.points.push_back(btVector3(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z()));
-    mesh.faces = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                  {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    return mesh;
-}
-
-Lib3dsMesh* NewMesh(const MeshData3ds& item)
-{
-    Lib3dsMesh* mesh = lib3ds_mesh_new(item.name.c_str());
-    lib3ds_matrix_identity(mesh->matrix);
-    lib3ds_mesh_new_point_list(mesh, static_cast<Lib3dsDword>(item.points.size()));
-    for (size_t i = 0; i < item.points.size(); ++i) {
-        mesh->pointL[i].pos[0] = item.points[i].x();
-        mesh->pointL[i].pos[1] = item.points[i].y();
-        mesh->pointL[i].pos[2] = item.points[i].z();
-    }
-    lib3ds_mesh_new_face_list(mesh, static_cast<Lib3dsDword>(item.faces.size()));
-    for (size_t i = 0; i < item.faces.size(); ++i) {
-        mesh->faceL[i].points[0] = static_cast<Lib3dsWord>(item.faces[i].a);
-        mesh->faceL[i].points[1] = static_cast<Lib3dsWord>(item.faces[i].b);
-        mesh->faceL[i].points[2] = static_cast<Lib3dsWord>(item.faces[i].c);
-    }
-    return mesh;
-}
-
 // Writes a 3DS file with lib3ds and reads it back the same way; the caller owns the result.
-Lib3dsFile* WriteAndLoad(const TempDir& dir, const std::vector<MeshData3ds>& meshes,
-                         const std::vector<NodeData3ds>& nodes)
+Lib3dsFile* WriteAndLoad(const TempDir& dir, const std::vector<TestMesh>& meshes, const std::vector<TestNode>& nodes)
 {
-    Lib3dsFile* file = lib3ds_file_new();
-    for (const MeshData3ds& item : meshes)
-        lib3ds_file_insert_mesh(file, NewMesh(item));
-    for (const NodeData3ds& item : nodes) {
-        Lib3dsNode* node = item.object ? lib3ds_node_new_object() : lib3ds_node_new_camera();
-        std::strncpy(node->name, item.name.c_str(), sizeof node->name - 1);
-        node->node_id = static_cast<Lib3dsWord>(item.id);
-        node->parent_id = item.parent < 0 ? LIB3DS_NO_PARENT : static_cast<Lib3dsWord>(item.parent);
-        lib3ds_file_insert_node(file, node);
-    }
     const std::string path = dir.File("model.3ds");
-    const bool saved = lib3ds_file_save(file, path.c_str());
-    lib3ds_file_free(file);
-    if (!saved)
+    if (!WriteMesh3ds(path, TestScene{{}, meshes, nodes}))
         return nullptr;
     return lib3ds_file_load(path.c_str());
+}
+
+// A camera node: the recipe gives it no body.
+TestNode CameraNode(const std::string& name, int id, int parent)
+{
+    TestNode node{name, id, parent};
+    node.camera = true;
+    return node;
 }
 
 // Remembers the order in which the recipe built bodies for nodes.
@@ -152,8 +102,8 @@ TEST(BodyRecipe, EveryBodyGetsTheRecipesValues)
             btTransform start;
             start.setIdentity();
             nodeId = 7;
-            MeshData3ds item = BoxMesh("part", btVector3(-1, -2, -3), btVector3(1, 2, 3));
-            Lib3dsMesh* mesh = NewMesh(item);
+            TestMesh item = BoxMesh("part", {-1, -2, -3}, {1, 2, 3});
+            Lib3dsMesh* mesh = NewMesh3ds(item);
             body = BuildBody(&obj, BuildMeshShape(mesh), start, obj.mass, obj.mass, nodeId, true);
             lib3ds_mesh_free(mesh);
         }
@@ -209,8 +159,8 @@ TEST(BodyRecipe, AMassOfZeroMakesAStaticBody)
 {
     GameObj obj;
     obj.mass = 0;
-    MeshData3ds item = BoxMesh("rock", btVector3(-1, -1, -1), btVector3(1, 1, 1));
-    Lib3dsMesh* mesh = NewMesh(item);
+    TestMesh item = BoxMesh("rock", {-1, -1, -1}, {1, 1, 1});
+    Lib3dsMesh* mesh = NewMesh3ds(item);
     btTransform start;
     start.setIdentity();
     btRigidBody* body = BuildBody(&obj, BuildMeshShape(mesh), start, 0, 0, 0, true);
@@ -222,8 +172,8 @@ TEST(BodyRecipe, AMassOfZeroMakesAStaticBody)
 
 TEST(BodyRecipe, AMeshOfTwelveFacesGivesThirtySixUnsharedVerticesInFaceOrder)
 {
-    MeshData3ds item = BoxMesh("box", btVector3(-1, -2, -3), btVector3(4, 5, 6));
-    Lib3dsMesh* mesh = NewMesh(item);
+    TestMesh item = BoxMesh("box", {-1, -2, -3}, {4, 5, 6});
+    Lib3dsMesh* mesh = NewMesh3ds(item);
     btConvexTriangleMeshShape* shape = BuildMeshShape(mesh);
     lib3ds_mesh_free(mesh);
     btTriangleMesh* triangles = static_cast<btTriangleMesh*>(shape->getMeshInterface());
@@ -241,9 +191,9 @@ TEST(BodyRecipe, AMeshOfTwelveFacesGivesThirtySixUnsharedVerticesInFaceOrder)
     ASSERT_EQ(type, PHY_FLOAT);
     for (int v = 0; v < numVerts; ++v) {
         const float* p = reinterpret_cast<const float*>(vertexBase + v * stride);
-        const Face& face = item.faces[v / 3];
-        const int index = v % 3 == 0 ? face.a : v % 3 == 1 ? face.b : face.c;
-        EXPECT_TRUE(SameVector(btVector3(p[0], p[1], p[2]), item.points[index])) << "vertex " << v;
+        const auto& point = item.points[item.faces[v / 3][v % 3]];
+        EXPECT_TRUE(SameVector(btVector3(p[0], p[1], p[2]), btVector3(point[0], point[1], point[2])))
+            << "vertex " << v;
     }
     triangles->unLockReadOnlyVertexBase(0);
 
@@ -262,10 +212,10 @@ TEST(BodyRecipe, AMeshOfTwelveFacesGivesThirtySixUnsharedVerticesInFaceOrder)
 // The face indices come from the file; one past the point list is skipped, not read.
 TEST(BodyRecipe, AFaceNamingAPointBeyondTheListIsSkipped)
 {
-    MeshData3ds item = BoxMesh("torn", btVector3(0, 0, 0), btVector3(1, 1, 1));
+    TestMesh item = BoxMesh("torn", {0, 0, 0}, {1, 1, 1});
     item.faces[4] = {0, 8, 1};
     item.faces[9] = {65535, 1, 2};
-    Lib3dsMesh* mesh = NewMesh(item);
+    Lib3dsMesh* mesh = NewMesh3ds(item);
     btConvexTriangleMeshShape* shape = BuildMeshShape(mesh);
     lib3ds_mesh_free(mesh);
     EXPECT_EQ(static_cast<btTriangleMesh*>(shape->getMeshInterface())->getNumTriangles(), 10);
@@ -278,9 +228,9 @@ TEST(BodyRecipe, AFaceNamingAPointBeyondTheListIsSkipped)
 TEST(BuildBodies, ChildrenAreBuiltBeforeTheirParent)
 {
     TempDir dir;
-    const std::vector<MeshData3ds> meshes = {
-        BoxMesh("root", btVector3(0, 0, 0), btVector3(1, 1, 1)), BoxMesh("A", btVector3(2, 0, 0), btVector3(3, 1, 1)),
-        BoxMesh("B", btVector3(4, 0, 0), btVector3(5, 1, 1)), BoxMesh("C", btVector3(6, 0, 0), btVector3(7, 1, 1))};
+    const std::vector<TestMesh> meshes = {
+        BoxMesh("root", {0, 0, 0}, {1, 1, 1}), BoxMesh("A", {2, 0, 0}, {3, 1, 1}),
+        BoxMesh("B", {4, 0, 0}, {5, 1, 1}), BoxMesh("C", {6, 0, 0}, {7, 1, 1})};
     RecordingObj obj;
     obj.meshFile.reset(WriteAndLoad(dir, meshes, {{"root", 0, -1}, {"A", 1, 0}, {"B", 2, 1}, {"C", 3, 1}}));
     ASSERT_TRUE(obj.meshFile);
@@ -319,17 +269,17 @@ TEST(BuildBodies, ChildrenAreBuiltBeforeTheirParent)
 TEST(BuildBodies, OnlyObjectNodesWithAMeshOfTheirNameAndNotTheDummyGetBodies)
 {
     TempDir dir;
-    const std::vector<MeshData3ds> meshes = {
-        BoxMesh("$$$DUMMY", btVector3(0, 0, 0), btVector3(1, 1, 1)),
-        BoxMesh("$$$DUMMYX", btVector3(0, 0, 0), btVector3(1, 1, 1)),
-        BoxMesh("kid", btVector3(0, 0, 0), btVector3(1, 1, 1)),
-        BoxMesh("cam", btVector3(0, 0, 0), btVector3(1, 1, 1)),
-        BoxMesh("under", btVector3(0, 0, 0), btVector3(1, 1, 1)),
-        BoxMesh("orphan", btVector3(0, 0, 0), btVector3(1, 1, 1)),
+    const std::vector<TestMesh> meshes = {
+        BoxMesh("$$$DUMMY", {0, 0, 0}, {1, 1, 1}),
+        BoxMesh("$$$DUMMYX", {0, 0, 0}, {1, 1, 1}),
+        BoxMesh("kid", {0, 0, 0}, {1, 1, 1}),
+        BoxMesh("cam", {0, 0, 0}, {1, 1, 1}),
+        BoxMesh("under", {0, 0, 0}, {1, 1, 1}),
+        BoxMesh("orphan", {0, 0, 0}, {1, 1, 1}),
     };
-    const std::vector<NodeData3ds> nodes = {
+    const std::vector<TestNode> nodes = {
         {"$$$DUMMY", 0, -1}, {"kid", 1, 0}, {"$$$DUMMYX", 2, -1},
-        {"cam", 3, -1, false}, {"under", 4, 3},
+        CameraNode("cam", 3, -1), {"under", 4, 3},
         {"ghost", 5, -1}, {"orphan", 6, 5},
     };
     RecordingObj obj;
@@ -350,7 +300,7 @@ TEST(BuildBodies, WithoutANodeOfTheMainNameThereIsNoMainBodyAndNoSecondBuild)
 {
     TempDir dir;
     RecordingObj obj;
-    obj.meshFile.reset(WriteAndLoad(dir, {BoxMesh("hull", btVector3(0, 0, 0), btVector3(1, 1, 1))}, {{"hull", 0, -1}}));
+    obj.meshFile.reset(WriteAndLoad(dir, {BoxMesh("hull", {0, 0, 0}, {1, 1, 1})}, {{"hull", 0, -1}}));
     ASSERT_TRUE(obj.meshFile);
     obj.mainBodyName = "Hull";   // the comparison is case-sensitive
     EXPECT_EQ(obj.Body(), nullptr);
@@ -362,8 +312,8 @@ TEST(BuildBodies, WithoutANodeOfTheMainNameThereIsNoMainBodyAndNoSecondBuild)
 TEST(BuildBodies, ASecondNodeWithTheSameIdKeepsTheFirstEntry)
 {
     TempDir dir;
-    const std::vector<MeshData3ds> meshes = {BoxMesh("P", btVector3(0, 0, 0), btVector3(1, 1, 1)),
-                                             BoxMesh("Q", btVector3(0, 0, 0), btVector3(3, 3, 3))};
+    const std::vector<TestMesh> meshes = {BoxMesh("P", {0, 0, 0}, {1, 1, 1}),
+                                             BoxMesh("Q", {0, 0, 0}, {3, 3, 3})};
     // The second node gets no body even when it is the main one: the world, which walks the
     // bodies by node id, could never hold it.
     for (const char* main : {"none", "P", "Q"}) {
@@ -389,18 +339,18 @@ TEST(BuildBodies, ASecondNodeWithTheSameIdKeepsTheFirstEntry)
 // stops an object only where a body would be built from it.
 TEST(BodyMeshProblem, LooksAtTheMeshesOfTheNodesThatGetBodies)
 {
-    const btVector3 farCorner(btScalar(1e30), 1, 1);
+    const std::array<float, 3> farCorner{1e30f, 1, 1};
     struct Case {
         const char* name;
-        std::vector<NodeData3ds> nodes;   // "wide" is the mesh with a point at 1e30; top-level nodes
-                                          // are kept in name order (lib3ds)
+        std::vector<TestNode> nodes;   // "wide" is the mesh with a point at 1e30; top-level nodes
+                                       // are kept in name order (lib3ds)
         std::vector<int32_t> built;       // the node ids that get bodies, in building order
         bool problem;
     };
     const Case cases[] = {
         {"wide on a body node", {{"hull", 0, -1}, {"wide", 1, 0}}, {1, 0}, true},
         {"wide as the dummy", {{"$$$DUMMY", 0, -1}, {"hull", 1, 0}}, {1}, false},
-        {"wide on a camera node", {{"wide", 0, -1, false}, {"hull", 1, 0}}, {1}, false},
+        {"wide on a camera node", {CameraNode("wide", 0, -1), {"hull", 1, 0}}, {1}, false},
         {"wide on a node whose id an earlier node took", {{"hull", 3, -1}, {"wide", 3, -1}}, {3}, false},
         {"wide on the first node of an id, a child met before the next top-level node",
          {{"hull", 3, -1}, {"wide", 4, 3}, {"keel", 4, -1}}, {4, 3}, true},
@@ -408,10 +358,10 @@ TEST(BodyMeshProblem, LooksAtTheMeshesOfTheNodesThatGetBodies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::vector<MeshData3ds> meshes = {BoxMesh("hull", btVector3(0, 0, 0), btVector3(1, 1, 1)),
-                                                 BoxMesh("keel", btVector3(0, 0, 0), btVector3(2, 1, 1)),
-                                                 BoxMesh("wide", btVector3(0, 0, 0), farCorner),
-                                                 BoxMesh("$$$DUMMY", btVector3(0, 0, 0), farCorner)};
+        const std::vector<TestMesh> meshes = {BoxMesh("hull", {0, 0, 0}, {1, 1, 1}),
+                                                 BoxMesh("keel", {0, 0, 0}, {2, 1, 1}),
+                                                 BoxMesh("wide", {0, 0, 0}, farCorner),
+                                                 BoxMesh("$$$DUMMY", {0, 0, 0}, farCorner)};
         RecordingObj obj;
         obj.meshFile.reset(WriteAndLoad(dir, meshes, c.nodes));
         ASSERT_TRUE(obj.meshFile);
@@ -476,19 +426,20 @@ btScalar ProbeDistance(PhysicsMgr& physics, btRigidBody* body, const btVector3& 
 TEST(BuildBodies, AnLShapedMeshCollidesAsItsHullWithTheCornerFilled)
 {
     // An L in the xy plane, from z = 0 to 1: arms [0,2]x[0,1] and [0,1]x[0,2].
-    const btVector3 outline[6] = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}};
-    MeshData3ds ell{"ell", {}, {}};
+    const float outline[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    TestMesh ell;
+    ell.name = "ell";
     for (int layer = 0; layer < 2; ++layer)
-        for (const btVector3& p : outline)
-            ell.points.push_back(p + btVector3(0, 0, btScalar(layer)));
-    for (int i = 1; i < 5; ++i) {
-        ell.faces.push_back({0, i, i + 1});
-        ell.faces.push_back({6, 6 + i + 1, 6 + i});
+        for (const auto& p : outline)
+            ell.points.push_back({p[0], p[1], static_cast<float>(layer)});
+    for (uint16_t i = 1; i < 5; ++i) {
+        ell.faces.push_back({0, i, uint16_t(i + 1)});
+        ell.faces.push_back({6, uint16_t(6 + i + 1), uint16_t(6 + i)});
     }
-    for (int i = 0; i < 6; ++i) {
-        const int j = (i + 1) % 6;
-        ell.faces.push_back({i, j, 6 + j});
-        ell.faces.push_back({i, 6 + j, 6 + i});
+    for (uint16_t i = 0; i < 6; ++i) {
+        const uint16_t j = (i + 1) % 6;
+        ell.faces.push_back({i, j, uint16_t(6 + j)});
+        ell.faces.push_back({i, uint16_t(6 + j), uint16_t(6 + i)});
     }
     TempDir dir;
     GameObj obj;
@@ -528,8 +479,8 @@ TEST(BuildBodies, MeshBodiesEnterTheWorldAndNeverSleep)
     PhysicsMgr physics;
     ASSERT_TRUE(physics.Init());
     auto obj = std::make_unique<GameObj>();
-    obj->meshFile.reset(WriteAndLoad(dir, {BoxMesh("hull", btVector3(-5, -5, -5), btVector3(5, 5, 5)),
-                                           BoxMesh("fin", btVector3(5, -1, -1), btVector3(9, 1, 1))},
+    obj->meshFile.reset(WriteAndLoad(dir, {BoxMesh("hull", {-5, -5, -5}, {5, 5, 5}),
+                                           BoxMesh("fin", {5, -1, -1}, {9, 1, 1})},
                                      {{"hull", 0, -1}, {"fin", 1, 0}}));
     ASSERT_TRUE(obj->meshFile);
     obj->mainBodyName = "hull";
@@ -552,12 +503,12 @@ TEST(BuildBodies, EveryBodyEntersAndLeavesTheWorldWhateverGapsItsNodeIdsLeave)
     for (const std::vector<int>& ids : idSets) {
         SCOPED_TRACE(::testing::PrintToString(ids));
         TempDir dir;
-        std::vector<MeshData3ds> meshes;
-        std::vector<NodeData3ds> nodes;
+        std::vector<TestMesh> meshes;
+        std::vector<TestNode> nodes;
         for (size_t i = 0; i < ids.size(); ++i) {
             const std::string name = "part" + std::to_string(ids[i]);
-            const btScalar x = btScalar(10 * i);
-            meshes.push_back(BoxMesh(name, btVector3(x, 0, 0), btVector3(x + 1, 1, 1)));
+            const float x = static_cast<float>(10 * i);
+            meshes.push_back(BoxMesh(name, {x, 0, 0}, {x + 1, 1, 1}));
             nodes.push_back({name, ids[i], -1});
         }
         PhysicsMgr physics;

@@ -12,6 +12,7 @@
 #include "game/Actor.h"
 #include "game/BodyRecipe.h"
 #include "tests/support/GameData.h"
+#include "tests/support/Mesh3ds.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TurretRecorder.h"
 
@@ -27,7 +28,7 @@ bool Finite(const btVector3& v)
 bool MakeCraft(Actor& craft, float half, const std::string& values)
 {
     TestScene scene;
-    scene.meshes.push_back(BoxMesh3ds("hull", {-half, -half, -half}, {half, half, half}));
+    scene.meshes.push_back(BoxMesh("hull", {-half, -half, -half}, {half, half, half}));
     TestNode node;
     node.name = "hull";
     scene.nodes.push_back(node);

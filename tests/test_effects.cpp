@@ -402,18 +402,27 @@ TEST_F(EffectsTest, ExplosionOfSizeTwoGivesTenFireBallsAndThirtySparks)
 
 TEST_F(EffectsTest, ExplosionSizesScaleLivesSpreadsAndSizes)
 {
-    struct Case { int n; };
-    for (const Case c : {Case{3}, Case{5}}) {
+    // The satellite's explosion (5) and the debug key's (3), worked out from the preset's table.
+    const struct {
+        int n;
+        int lifetime;
+        float life, lifeSpread, fireSpread, fireSize, sparkSpread, sparkSpeed;
+    } cases[] = {
+        {3, 150, 150, 30, 30, 90, 15, 9},
+        {5, 250, 250, 50, 50, 150, 25, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
         Emitter* sparks = mgr.SpawnExplosion(btVector3(0, 0, 0), c.n);
         Emitter* fire = sparks->prevEffect;
         ASSERT_NE(fire, nullptr);
-        EXPECT_EQ(fire->lifetime, 50 * c.n);
-        EXPECT_EQ(fire->lifeBase, 50.0f * c.n);
-        EXPECT_EQ(fire->lifeSpread, 10.0f * c.n);
-        EXPECT_EQ(fire->positionSpread, 10.0f * c.n);
-        EXPECT_EQ(fire->sizeBase, 30.0f * c.n);
-        EXPECT_EQ(sparks->positionSpread, 5.0f * c.n);
-        EXPECT_EQ(sparks->speedBase, 3.0f * c.n);
+        EXPECT_EQ(fire->lifetime, c.lifetime);
+        EXPECT_EQ(fire->lifeBase, c.life);
+        EXPECT_EQ(fire->lifeSpread, c.lifeSpread);
+        EXPECT_EQ(fire->positionSpread, c.fireSpread);
+        EXPECT_EQ(fire->sizeBase, c.fireSize);
+        EXPECT_EQ(sparks->positionSpread, c.sparkSpread);
+        EXPECT_EQ(sparks->speedBase, c.sparkSpeed);
         mgr.RemoveEffectEmitter(fire);
         mgr.RemoveEffectEmitter(sparks);
     }
@@ -708,18 +717,9 @@ TEST_F(EffectsTest, ScreenshotOfAnExplosionSparksAndSmokeOverTheBackdrop)
     btVector3 smokeDir(0.3f, 1, 0.2f);
     mgr.SpawnSmoke(hit, smokeDir, &struck);
 
-    // The frame's fixed state, then the backdrop and the effects, as the game frame has them.
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glAlphaFunc(GL_GREATER, 0.1f);
+    // The frame's state, the backdrop and the effects, as the game frame has them.
     auto frame = [](GameObjMgr* effects) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_TEXTURE_2D);
-        glEnable(GL_ALPHA_TEST);
-        glEnable(GL_BLEND);
-        glColor4f(1, 1, 1, 1);
+        PrepareFrame();
         DrawBackdrop();
         if (effects)
             effects->DrawEffects();

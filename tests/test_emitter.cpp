@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <malloc.h>
 #include <set>
 #include <vector>
@@ -64,7 +65,56 @@ void operator delete(void* p, size_t) noexcept { CountedFree(p); }
 void operator delete[](void* p, size_t) noexcept { CountedFree(p); }
 #endif
 
+// rand() of this program, ahead of the C library's: while a test scripts draws (ScriptedDraws) it
+// returns them in turn, so the test knows every number the game draws; else the C library's, seeded
+// by srand as ever.
 namespace {
+const std::vector<int>* scriptedDraws = nullptr;
+size_t scriptedNext = 0;
+size_t scriptedCalls = 0;
+} // namespace
+
+extern "C" int rand() noexcept
+{
+    if (scriptedDraws) {
+        ++scriptedCalls;
+        if (scriptedNext < scriptedDraws->size())
+            return (*scriptedDraws)[scriptedNext++];
+    }
+    static const auto library = reinterpret_cast<int (*)()>(dlsym(RTLD_NEXT, "rand"));
+    return library();
+}
+
+namespace {
+
+// For its lifetime, the values Random01 returns, in turn: each a whole multiple of 1/32768 in [0, 1).
+class ScriptedDraws {
+public:
+    explicit ScriptedDraws(const std::vector<double>& draws)
+    {
+        for (double d : draws)
+            values.push_back(static_cast<int>(d * 32768));
+        scriptedNext = scriptedCalls = 0;
+        scriptedDraws = &values;
+    }
+    ~ScriptedDraws() { scriptedDraws = nullptr; }
+    ScriptedDraws(const ScriptedDraws&) = delete;
+    ScriptedDraws& operator=(const ScriptedDraws&) = delete;
+    // The draws made so far, scripted or beyond the script.
+    size_t Calls() const { return scriptedCalls; }
+
+private:
+    std::vector<int> values;
+};
+
+// A drawn vector: its three components within 1e-5 of `expected`, its fourth 0.
+void ExpectDrawn(const btVector3& drawn, const btVector3& expected)
+{
+    EXPECT_NEAR(drawn.x(), expected.x(), 1e-5);
+    EXPECT_NEAR(drawn.y(), expected.y(), 1e-5);
+    EXPECT_NEAR(drawn.z(), expected.z(), 1e-5);
+    EXPECT_EQ(drawn.w(), 0.0f);
+}
 
 int CountParticles(const Emitter& e)
 {
@@ -180,16 +230,28 @@ TEST(Random, Random01StaysInTheHalfOpenUnitInterval)
     }
 }
 
-TEST(Random, RandomInBoxDrawsXThenYThenZ)
+TEST(Random, RandomInBoxDrawsXThenYThenZEachAcrossTheEdge)
 {
-    std::srand(11);
-    const double rx = Random01(), ry = Random01(), rz = Random01();
-    std::srand(11);
-    const btVector3 p = RandomInBox(btVector3(10, 20, 30), 4.0);
-    EXPECT_NEAR(p.x(), 10 + (rx - 0.5) * 4.0, 1e-4);
-    EXPECT_NEAR(p.y(), 20 + (ry - 0.5) * 4.0, 1e-4);
-    EXPECT_NEAR(p.z(), 30 + (rz - 0.5) * 4.0, 1e-4);
-    EXPECT_EQ(p.w(), 0.0f);
+    const double highest = 32767.0 / 32768.0;
+    const struct {
+        const char* label;
+        std::vector<double> draws;
+        btVector3 centre;
+        double edge;
+        btVector3 expected;
+    } cases[] = {
+        {"a quarter edge up, a quarter down, the centre", {0.75, 0.25, 0.5}, {10, 20, 30}, 4, {11, 19, 30}},
+        {"the lowest draw on the lower face, the highest short of the upper", {0, highest, 0}, {0, 0, 0}, 2,
+         {-1, btScalar(1 - 2.0 / 32768), -1}},
+        {"no edge: the centre", {0.875, 0.125, 0.375}, {-5, 6, 7}, 0, {-5, 6, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedDraws draws(c.draws);
+        const btVector3 p = RandomInBox(c.centre, c.edge);
+        EXPECT_EQ(draws.Calls(), 3u);
+        ExpectDrawn(p, c.expected);
+    }
 }
 
 TEST(Random, RandomDirectionWithoutSpreadKeepsTheDirection)
@@ -231,18 +293,30 @@ TEST(Random, RandomDirectionStaysWithinItsSpreadAndKeepsTheLength)
 
 TEST(Random, RandomDirectionTurnsAboutTheAxisOfTheFirstThreeDrawsReversed)
 {
-    // Seeded draws: the axis is (r3, r2, r1), the angle r4 * spread degrees.
-    std::srand(21);
-    const double r1 = Random01(), r2 = Random01(), r3 = Random01(), r4 = Random01();
-    btVector3 axis(static_cast<btScalar>(r3), static_cast<btScalar>(r2), static_cast<btScalar>(r1));
-    axis.normalize();
-    const btVector3 v(1, 0, 0);
-    const btVector3 expected = v.rotate(axis, static_cast<btScalar>(r4 * 90.0 * M_PI / 180.0));
-    std::srand(21);
-    const btVector3 w = RandomDirection(v, 90.0);
-    EXPECT_NEAR(w.x(), expected.x(), 1e-5);
-    EXPECT_NEAR(w.y(), expected.y(), 1e-5);
-    EXPECT_NEAR(w.z(), expected.z(), 1e-5);
+    // The axis is (r3, r2, r1) normalised, the angle r4 times the spread; turned right-handed.
+    const double half = std::sqrt(0.5);
+    const struct {
+        const char* label;
+        btVector3 v;
+        double spread;
+        std::vector<double> draws;
+        btVector3 expected;
+    } cases[] = {
+        {"the third draw alone: about x", {0, 1, 0}, 90, {0, 0, 0.5, 0.5}, {0, btScalar(half), btScalar(half)}},
+        {"the second alone: about y", {1, 0, 0}, 90, {0, 0.5, 0, 0.5}, {btScalar(half), 0, btScalar(-half)}},
+        {"the first alone: about z", {0, 1, 0}, 90, {0.5, 0, 0, 0.5}, {btScalar(-half), btScalar(half), 0}},
+        {"a third of a turn about the diagonal takes x to y", {1, 0, 0}, 160, {0.25, 0.25, 0.25, 0.75}, {0, 1, 0}},
+        {"half the spread of 60, the length kept", {0, 0, 2}, 60, {0, 0, 0.5, 0.5}, {0, -1, btScalar(std::sqrt(3.0))}},
+        {"a last draw of 0 does not turn", {3, -4, 12}, 90, {0.5, 0.25, 0.75, 0}, {3, -4, 12}},
+        {"three zero draws give no axis and no turn", {0, 0, 1}, 90, {0, 0, 0, 0.5}, {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScriptedDraws draws(c.draws);
+        const btVector3 w = RandomDirection(c.v, c.spread);
+        EXPECT_EQ(draws.Calls(), 4u);
+        ExpectDrawn(w, c.expected);
+    }
 }
 
 // ---- Spawning and the trigger ----
@@ -282,27 +356,24 @@ TEST(EmitterSpawn, DrawsItsRandomNumbersInTheDocumentedOrder)
     e.origin = btVector3(1, 2, 3);
     e.color[1] = 0.25f;
 
-    std::srand(99);
-    const double size = Random01();
-    const btVector3 dir = RandomDirection(e.direction, e.directionSpread);
-    const double life = Random01();
-    const double speed = Random01();
-    const btVector3 pos = RandomInBox(e.origin, e.positionSpread);
-
-    std::srand(99);
+    // One draw for the size, four for the direction, one for the life, one for the speed, three for
+    // the position: each value below tells which draw it took.
+    ScriptedDraws draws({0.75, 0, 0, 0.5, 0.5, 0.25, 0.875, 0.625, 0.125, 0.5});
     e.Spawn(1);
+    EXPECT_EQ(draws.Calls(), 10u);
     const Particle* p = e.firstParticle.get();
     ASSERT_NE(p, nullptr);
-    EXPECT_NEAR(p->size, 10 + (size - 0.5) * 4, 1e-5);
-    EXPECT_NEAR(p->direction.x(), dir.x(), 1e-6);
-    EXPECT_NEAR(p->direction.y(), dir.y(), 1e-6);
-    EXPECT_NEAR(p->direction.z(), dir.z(), 1e-6);
-    EXPECT_EQ(p->life, static_cast<int>(100.7 + (life - 0.5) * 20));
+    EXPECT_NEAR(p->size, 11, 1e-5);                  // 10 + 0.25 * 4
+    // +z turned 15 degrees (half of 30) about +x.
+    EXPECT_NEAR(p->direction.x(), 0, 1e-6);
+    EXPECT_NEAR(p->direction.y(), -0.2588190, 1e-6);
+    EXPECT_NEAR(p->direction.z(), 0.9659258, 1e-6);
+    EXPECT_EQ(p->life, 95);                          // 100.7 - 0.25 * 20, truncated
     EXPECT_EQ(p->initialLife, 100);
-    EXPECT_NEAR(p->speed, 7 + (speed - 0.5) * 2, 1e-5);
-    EXPECT_NEAR(p->position.x(), pos.x(), 1e-5);
-    EXPECT_NEAR(p->position.y(), pos.y(), 1e-5);
-    EXPECT_NEAR(p->position.z(), pos.z(), 1e-5);
+    EXPECT_NEAR(p->speed, 7.75, 1e-5);               // 7 + 0.375 * 2
+    EXPECT_NEAR(p->position.x(), 2, 1e-5);           // (1, 2, 3) + (0.125, -0.375, 0) * 8
+    EXPECT_NEAR(p->position.y(), -1, 1e-5);
+    EXPECT_NEAR(p->position.z(), 3, 1e-5);
     EXPECT_EQ(p->previousPosition, e.origin);
     EXPECT_EQ(p->color[1], 0.25f);
     EXPECT_TRUE(p->alive);
@@ -624,11 +695,15 @@ TEST_F(GlEmitterTest, FadeFollowsTheRemainingLifeAndGrowthCompounds)
     e.Spawn(1);
     for (int frame = 0; frame < 10; ++frame)
         e.StepAndDraw();
+    // Drawn with 10, 9, ... 1 frames of life left: alpha twice the share of life left; the size grown
+    // by half again before every draw.
+    const double alpha[10] = {2.0, 1.8, 1.6, 1.4, 1.2, 1.0, 0.8, 0.6, 0.4, 0.2};
+    const double size[10] = {3, 4.5, 6.75, 10.125, 15.1875, 22.78125, 34.171875, 51.2578125, 76.88671875,
+                             115.330078125};
     ASSERT_EQ(log.alpha.size(), 10u);
     for (int frame = 0; frame < 10; ++frame) {
-        // Drawn with life 10 - frame left: alpha 2 * life / 10, size 2 * 1.5^(frame + 1).
-        EXPECT_NEAR(log.alpha[frame], 2.0 * (10 - frame) / 10.0, 1e-5) << frame;
-        EXPECT_NEAR(log.size[frame], 2.0 * std::pow(1.5, frame + 1), 1e-3) << frame;
+        EXPECT_NEAR(log.alpha[frame], alpha[frame], 1e-5) << frame;
+        EXPECT_NEAR(log.size[frame], size[frame], 1e-3) << frame;
     }
 }
 
@@ -936,7 +1011,6 @@ TEST_F(ShotTest, TenThousandHitsThroughTheContactWalkLeaveTheHeapWhereItStarted)
     glFinish();
     const long long before = liveBytes.load();
 #endif
-    target.hitPoints = 5049;
     // Smoke for the last thousand hits only: hundreds of billboards a frame are slow in software.
     target.hitPoints = 9049;
     frames(10000, true);

@@ -23,18 +23,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// A closed box of half edge `half` around the origin, as a mesh named `name`.
-TestMesh BoxMesh(const std::string& name, float half)
-{
-    TestMesh mesh;
-    mesh.name = name;
-    for (int i = 0; i < 8; ++i)
-        mesh.points.push_back({(i & 1) ? half : -half, (i & 2) ? half : -half, (i & 4) ? half : -half});
-    mesh.faces = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                  {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    return mesh;
-}
-
 // One 3DS file with object nodes for every name in `nodes`, each a box of its own mesh; with
 // `nested` every node after the first is a child of the first.
 std::string WriteBoxes(const TempDir& dir, const std::string& file, const std::vector<std::string>& nodes,
@@ -43,7 +31,7 @@ std::string WriteBoxes(const TempDir& dir, const std::string& file, const std::v
     TestScene scene;
     int id = 0;
     for (const std::string& name : nodes) {
-        scene.meshes.push_back(BoxMesh(name, 5.0f));
+        scene.meshes.push_back(BoxMesh(name, {-5, -5, -5}, {5, 5, 5}));
         TestNode node;
         node.name = name;
         node.id = id++;
@@ -459,7 +447,7 @@ TEST_F(TurretTest, RefusesMeshesWithoutItsTwoNodes)
         TestScene scene;
         int id = 0;
         for (const std::string& name : {std::string("base"), second}) {
-            scene.meshes.push_back(BoxMesh(name, 5.0f));
+            scene.meshes.push_back(BoxMesh(name, {-5, -5, -5}, {5, 5, 5}));
             TestNode node;
             node.name = name;
             node.id = name == "base" ? id++ : secondId;

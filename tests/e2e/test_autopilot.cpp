@@ -16,6 +16,7 @@
 #include <string>
 
 #include "render/Texture.h"
+#include "tests/support/DefinitionEdit.h"
 #include "tests/support/Game.h"
 #include "tests/support/PictureMatch.h"
 #include "tests/support/Process.h"
@@ -33,30 +34,6 @@ struct Scenario {
     double withinSeconds;      // game time by which the deciding death must come, or the run's length
     const char* hitPoints;     // "PLAYER ENEMY" hit points put into the data, or null to keep them
 };
-
-// Sets HP in the PLAYER and ENEMY blocks of an actors file to `craft` and `satellite`.
-bool SetHitPoints(const std::string& path, const std::string& craft, const std::string& satellite)
-{
-    std::istringstream in(ReadFile(path));
-    std::ostringstream out;
-    std::string line, block;
-    int set = 0;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string first, second;
-        words >> first >> second;
-        if (first == "BEGIN")
-            block = second;
-        else if (first == "END")
-            block.clear();   // the notes after the blocks mention HP too
-        else if (first == "HP" && (block == "PLAYER" || block == "ENEMY")) {
-            line = "    HP " + (block == "PLAYER" ? craft : satellite);
-            ++set;
-        }
-        out << line << "\n";
-    }
-    return set == 2 && WriteFile(path, out.str());
-}
 
 // The report line: "autopilot: plan fight ... end victory frames 2892 game_seconds 48.20 ...",
 // read as name and value pairs.
@@ -104,7 +81,8 @@ TEST_P(Autopilot, PlaysToTheEnd)
         std::istringstream both(c.hitPoints);
         std::string craft, satellite;
         both >> craft >> satellite;
-        ASSERT_TRUE(SetHitPoints(dir.File("actors/actors.txt"), craft, satellite));
+        ASSERT_TRUE(SetInBlockOfFile(dir.File("actors/actors.txt"), "PLAYER", "HP", craft));
+        ASSERT_TRUE(SetInBlockOfFile(dir.File("actors/actors.txt"), "ENEMY", "HP", satellite));
     }
     Process game;
     ASSERT_TRUE(game.Start({SKYVANE_AUTOPILOT, "--plan", c.plan, "--seed", std::to_string(c.seed), "--max-seconds",

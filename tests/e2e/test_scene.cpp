@@ -13,6 +13,7 @@
 #include "tests/support/Game.h"
 #include "tests/support/SceneData.h"
 #include "tests/support/TgaFile.h"
+#include "tests/support/ViewMeasures.h"
 
 namespace {
 
@@ -216,30 +217,11 @@ TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
 }
 
 // The sun's disc in a picture: how many pixels show it and where their centre is.
-struct SunSpot {
-    long count = 0;
-    double x = 0, y = 0;
-};
-
-[[maybe_unused]] SunSpot FindSun(const Image& image, const SceneColours& colours)
+Spot FindSun(const Image& image, const SceneColours& colours)
 {
-    SunSpot spot;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const unsigned char* p = image.At(x, y);
-            if (std::abs(p[0] - colours.sun[0]) <= 40 && std::abs(p[1] - colours.sun[1]) <= 40 &&
-                p[2] < 120) {
-                ++spot.count;
-                spot.x += x;
-                spot.y += y;
-            }
-        }
-    }
-    if (spot.count > 0) {
-        spot.x /= spot.count;
-        spot.y /= spot.count;
-    }
-    return spot;
+    return FindSpot(image, [&](const unsigned char* p) {
+        return std::abs(p[0] - colours.sun[0]) <= 40 && std::abs(p[1] - colours.sun[1]) <= 40 && p[2] < 120;
+    });
 }
 
 // Turns the free camera by mouse motion the way a player does, in moves small enough that none
@@ -272,7 +254,7 @@ TEST(Scene, TheFreeCameraTurnedTowardsTheSunShowsIt)
             SleepSeconds(0.2);
             if (!game.x.Grab(window, view))
                 return;
-            const SunSpot spot = FindSun(view, colours);
+            const Spot spot = FindSun(view, colours);
             if (spot.count > 2000) {
                 // About 0.06 degrees a pixel of the view, 5 mouse pixels a degree.
                 const int dx = static_cast<int>((spot.x - view.width / 2.0) * 0.29);
@@ -289,7 +271,7 @@ TEST(Scene, TheFreeCameraTurnedTowardsTheSunShowsIt)
     ASSERT_TRUE(image.SavePng(ShotPath("scene_sun.png")));
     EXPECT_TRUE(centred);
     // Centred, the 10000-unit disc 15000 units away spans 80 % of the view's height.
-    const SunSpot spot = FindSun(image, colours);
+    const Spot spot = FindSun(image, colours);
     EXPECT_NEAR(spot.x, image.width / 2.0, 30);
     EXPECT_NEAR(spot.y, image.height / 2.0, 30);
     int top = image.height, bottom = -1;

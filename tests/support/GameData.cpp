@@ -11,18 +11,8 @@
 #include "app/App.h"
 #include "tests/support/AudioFiles.h"
 #include "tests/support/GlContext.h"
+#include "tests/support/Mesh3ds.h"
 #include "tests/support/TempDir.h"
-
-TestMesh BoxMesh3ds(const std::string& name, const std::array<float, 3>& lo, const std::array<float, 3>& hi)
-{
-    TestMesh mesh;
-    mesh.name = name;
-    for (int i = 0; i < 8; ++i)
-        mesh.points.push_back({i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], i & 4 ? hi[2] : lo[2]});
-    mesh.faces = {{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1},
-                  {2, 3, 7}, {2, 7, 6}, {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}};
-    return mesh;
-}
 
 namespace {
 
@@ -74,7 +64,7 @@ const char* const kTurrets =
 TestScene OneBox(const std::string& name, const std::array<float, 3>& lo, const std::array<float, 3>& hi)
 {
     TestScene scene;
-    scene.meshes.push_back(BoxMesh3ds(name, lo, hi));
+    scene.meshes.push_back(BoxMesh(name, lo, hi));
     TestNode node;
     node.name = name;
     node.id = 0;
@@ -91,8 +81,8 @@ bool WriteTestGameData(const std::string& dir)
     std::filesystem::create_directories(dir + "/meshes", error);
 
     TestScene turret;
-    turret.meshes.push_back(BoxMesh3ds("base", {-5, 0, -5}, {5, 5, 5}));
-    turret.meshes.push_back(BoxMesh3ds("barrel", {-1, -1, -10}, {1, 1, 10}));
+    turret.meshes.push_back(BoxMesh("base", {-5, 0, -5}, {5, 5, 5}));
+    turret.meshes.push_back(BoxMesh("barrel", {-1, -1, -10}, {1, 1, 10}));
     TestNode base;
     base.name = "base";
     base.id = 0;

@@ -4,11 +4,6 @@
 
 #include <string>
 
-#include "tests/support/Mesh3ds.h"
-
-// A closed box mesh from `lo` to `hi` (12 faces) named `name`, in the mesh's own coordinates.
-TestMesh BoxMesh3ds(const std::string& name, const std::array<float, 3>& lo, const std::array<float, 3>& hi);
-
 // Writes under `dir`: actors/actors.txt (a craft "craft" of mass 32 in meshes/fighter.3ds, an
 // 80 x 12 x 150 box whose inertia flies like the game's craft, 100 hit points, gun under the right wing;
 // a satellite "core" of 1000 hit points, kinematic, a box 40 units on a side), actors/projectiles.txt,

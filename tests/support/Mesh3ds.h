@@ -1,11 +1,13 @@
 // Writes small 3DS files with lib3ds for tests: meshes, materials and a key-frame node tree.
-// Used by the mesh, physics and chunk-printer tests; fixtures are written, never committed.
+// Used by the mesh, body, turret and chunk-printer tests and the test game data; fixtures are written, never committed.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct Lib3dsMesh;
 
 struct TestMaterial {
     std::string name;
@@ -33,6 +35,7 @@ struct TestNode {
     int parent = -1;             // id of the parent node; -1 for a top-level node
     std::array<float, 3> position{0, 0, 0};   // key-frame position at frame 0
     std::array<float, 3> pivot{0, 0, 0};
+    bool camera = false;         // a camera node instead, with no keys (position and pivot unused)
 };
 
 struct TestScene {
@@ -44,10 +47,17 @@ struct TestScene {
 // A unit right triangle in the z = 0 plane, named `name`, optionally with texture coordinates.
 TestMesh TriangleMesh(const std::string& name, bool withTexels = true);
 
+// A closed box from `lo` to `hi` (8 corners, 12 faces) named `name`, in the mesh's own coordinates.
+TestMesh BoxMesh(const std::string& name, const std::array<float, 3>& lo, const std::array<float, 3>& hi);
+
 // `faces` triangles around one centre point (point 0) at the origin: the rim on the unit circle in
 // the z = 0 plane, the centre raised to z = `apex` (0: a flat disc; else every face's normal
 // differs). No smoothing groups.
 TestMesh FanMesh(const std::string& name, int faces, float apex = 0.0f);
+
+// `mesh` as a lib3ds mesh of its own, owned by the caller (lib3ds_mesh_free) until it is inserted in
+// a file.
+Lib3dsMesh* NewMesh3ds(const TestMesh& mesh);
 
 // Writes `scene` to `path` with lib3ds_file_save. False when lib3ds cannot write it.
 bool WriteMesh3ds(const std::string& path, const TestScene& scene);

@@ -72,23 +72,28 @@ int ChangedPixels(const Image& a, const Image& b)
     return count;
 }
 
-Spot GoldFoil(const Image& w)
+Spot FindSpot(const Image& image, const std::function<bool(const unsigned char*)>& test)
 {
     Spot spot;
-    for (int y = 0; y < w.height; ++y)
-        for (int x = 0; x < w.width; ++x) {
-            const unsigned char* p = w.At(x, y);
-            if (p[0] > 170 && p[1] > 110 && p[1] < 210 && p[2] < 100 && p[0] - p[2] > 90) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (test(image.At(x, y))) {
                 ++spot.count;
                 spot.x += x;
                 spot.y += y;
             }
-        }
     if (spot.count > 0) {
         spot.x /= spot.count;
         spot.y /= spot.count;
     }
     return spot;
+}
+
+Spot GoldFoil(const Image& w)
+{
+    return FindSpot(w, [](const unsigned char* p) {
+        return p[0] > 170 && p[1] > 110 && p[1] < 210 && p[2] < 100 && p[0] - p[2] > 90;
+    });
 }
 
 int HorizonRow(const Image& w, int column)

@@ -24,12 +24,13 @@ int HullPixels(const Image& window);        // the neutral grey of the craft's h
 // size; -1 for grabs of different sizes.
 int ChangedPixels(const Image& a, const Image& b);
 
-// The satellite's gold foil: how many pixels show it and their centre.
+// How many pixels of a grab show something, and their centre.
 struct Spot {
     int count = 0;
     double x = 0, y = 0;
 };
-Spot GoldFoil(const Image& window);
+Spot FindSpot(const Image& image, const std::function<bool(const unsigned char*)>& test);
+Spot GoldFoil(const Image& window);   // the satellite's gold foil
 
 // The row of the Earth's upper edge in `column`: the top of the unbroken stretch of Earth that the
 // column ends in at the bottom of the game area (gaps of up to three dark rows are bridged). -1 when

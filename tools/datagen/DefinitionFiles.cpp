@@ -4,19 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/datagen/DataFile.h"
 #include "tools/datagen/Design.h"
 
 namespace {
 
 bool Write(const std::string& path, const std::string& text)
 {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) {
-        std::fprintf(stderr, "skyvane-datagen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    const bool ok = std::fputs(text.c_str(), file) >= 0;
-    return std::fclose(file) == 0 && ok;
+    return WriteDataFile(path, text.data(), text.size());
 }
 
 // Numbers as the files show them: no exponent, trailing zeros trimmed.

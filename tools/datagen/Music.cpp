@@ -8,6 +8,7 @@
 
 #include <lame/lame.h>
 
+#include "tools/datagen/DataFile.h"
 #include "tools/datagen/Rng.h"
 #include "tools/datagen/Sounds.h"
 
@@ -283,11 +284,5 @@ bool WriteLoopMp3(const std::string& path, const std::vector<float>& loop)
         ++kept;
     }
     mp3.resize(pos);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "skyvane-datagen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(mp3.data(), 1, mp3.size(), file) == mp3.size();
-    return std::fclose(file) == 0 && ok;
+    return WriteDataFile(path, mp3.data(), mp3.size());
 }

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
+#include "tools/datagen/DataFile.h"
 #include "tools/datagen/Rng.h"
 
 namespace {
@@ -104,13 +104,7 @@ bool WriteWav(const std::string& path, const std::vector<float>& samples)
         const int v = int(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
         PutLe(bytes, uint32_t(uint16_t(int16_t(v))), 2);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "skyvane-datagen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    return WriteDataFile(path, bytes.data(), bytes.size());
 }
 
 std::vector<float> SynthGunBurst()

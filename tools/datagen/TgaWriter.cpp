@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
+#include "tools/datagen/DataFile.h"
 namespace {
 
 uint8_t Byte(float v)
@@ -73,11 +73,5 @@ bool WriteTga(const std::string& path, const Image& image, TgaForm form)
                     bytes.push_back(uint8_t(p >> (8 * i)));
         }
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        std::fprintf(stderr, "skyvane-datagen: cannot write %s\n", path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
+    return WriteDataFile(path, bytes.data(), bytes.size());
 }
