@@ -102,7 +102,7 @@ bool InFolder(const std::string& dir, Load load)
 const bool oneRendererThread = setenv("LP_NUM_THREADS", "0", 1) == 0;
 
 // The process's resident size, from /proc/self/statm; -1 when it cannot be read.
-long ResidentKib()
+[[maybe_unused]] long ResidentKib()   // unused under AddressSanitizer, whose heap tests skip
 {
     long pages = 0, resident = -1;
     if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
