@@ -447,7 +447,10 @@ TEST_F(FontTest, NullFormatAndFailedFontsDrawNothingAndTouchNoState)
     glColor4f(0.1f, 0.2f, 0.3f, 0.4f);
     const GlState before = GlState::Read();
     const char* noFormat = nullptr;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"   // the null format is the case under test
     EXPECT_TRUE(Feedback([&] { PrintText(*font, 1, 2, noFormat); }).empty());
+#pragma GCC diagnostic pop
     EXPECT_TRUE(Feedback([&] { PrintText(missing, 1, 2, "%s", "ABC"); }).empty());
     EXPECT_TRUE(Feedback([&] { PrintText(broken, 1, 2, "%d", 12); }).empty());
     EXPECT_TRUE(GlState::Read() == before);
