@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz/FuzzSeeds.h"
 #include "game/GameObjMgr.h"
 
 namespace {
@@ -29,16 +30,11 @@ const char* const kSeeds[] = {
     "BEGINPLAYER\r\n\tMESH a\r\nEND trailing\r\nBEGIN PLAYER\nHP 1",
 };
 
-void WriteSeeds(const char* dir)
+void MakeSeeds(const std::string& dir)
 {
     int n = 0;
-    for (const char* seed : kSeeds) {
-        const std::string path = std::string(dir) + "/seed" + std::to_string(n++);
-        if (FILE* out = std::fopen(path.c_str(), "wb")) {
-            std::fwrite(seed, 1, std::strlen(seed), out);
-            std::fclose(out);
-        }
-    }
+    for (const char* seed : kSeeds)
+        WriteSeed(dir, "seed" + std::to_string(n++), seed);
 }
 
 // A field that lost its terminator would have been written past its end.
@@ -65,8 +61,7 @@ protected:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    if (const char* dir = std::getenv("SKYVANE_FUZZ_MAKE_SEEDS"))
-        WriteSeeds(dir);
+    MakeSeedsWhenAsked(MakeSeeds);
     memoryFile = memfd_create("definitions", 0);
     if (memoryFile < 0) {
         std::perror("memfd_create");

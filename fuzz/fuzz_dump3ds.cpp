@@ -16,6 +16,7 @@
 #include <lib3ds/tracks.h>
 #include <lib3ds/viewport.h>
 
+#include "fuzz/FuzzSeeds.h"
 #include "debug/ChunkPrinter.h"
 #include "debug/ChunkReader.h"
 
@@ -124,8 +125,7 @@ FILE* Sink()
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    if (const char* dir = std::getenv("SKYVANE_FUZZ_MAKE_SEEDS"))
-        MakeSeeds(dir);
+    MakeSeedsWhenAsked(MakeSeeds);
     return 0;
 }
 

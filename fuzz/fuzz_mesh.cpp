@@ -22,6 +22,7 @@
 #include <lib3ds/node.h>
 #include <lib3ds/tracks.h>
 
+#include "fuzz/FuzzSeeds.h"
 #include "game/GameObj.h"
 #include "render/Chunks3ds.h"
 
@@ -181,8 +182,7 @@ void DeleteLists(Lib3dsNode* node)
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    if (const char* dir = std::getenv("SKYVANE_FUZZ_MAKE_SEEDS"))
-        MakeSeeds(dir);
+    MakeSeedsWhenAsked(MakeSeeds);
     haveGl = MakeSurfacelessContext();
     if (!haveGl)
         std::fprintf(stderr, "fuzz_mesh: no GL context; display lists are not built\n");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzSeeds.h"
 #include "audio/Mp3Frames.h"
 
 namespace {
@@ -18,14 +19,6 @@ std::string Frame(unsigned char b1, unsigned char b2, size_t length)
     frame[2] = static_cast<char>(b2);
     frame[3] = '\0';
     return frame;
-}
-
-void WriteSeed(const std::string& dir, const std::string& name, const std::string& bytes)
-{
-    if (std::FILE* file = std::fopen((dir + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
 }
 
 void MakeSeeds(const std::string& dir)
@@ -46,8 +39,7 @@ void MakeSeeds(const std::string& dir)
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    if (const char* dir = std::getenv("SKYVANE_FUZZ_MAKE_SEEDS"))
-        MakeSeeds(dir);
+    MakeSeedsWhenAsked(MakeSeeds);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz/FuzzSeeds.h"
 #include "audio/SoundCheck.h"
 
 namespace {
@@ -39,14 +40,6 @@ std::string Wave(unsigned encoding, unsigned channels, uint32_t rate, unsigned b
     std::string out = "RIFF";
     Put(out, static_cast<uint32_t>(chunks.size() + 4), 4);
     return out + "WAVE" + chunks;
-}
-
-void WriteSeed(const std::string& dir, const std::string& name, const std::string& bytes)
-{
-    if (std::FILE* file = std::fopen((dir + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
 }
 
 void MakeSeeds(const std::string& dir)
@@ -129,8 +122,7 @@ void MakeSeeds(const std::string& dir)
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    if (const char* dir = std::getenv("SKYVANE_FUZZ_MAKE_SEEDS"))
-        MakeSeeds(dir);
+    MakeSeedsWhenAsked(MakeSeeds);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 
+#include "fuzz/FuzzSeeds.h"
 #include "render/Texture.h"
 
 namespace {
@@ -31,14 +32,6 @@ std::string Pixel(int i, int depth)
     if (depth == 32)
         pixel += static_cast<char>(i * 7);
     return pixel;
-}
-
-void WriteSeed(const std::string& dir, const std::string& name, const std::string& bytes)
-{
-    if (std::FILE* file = std::fopen((dir + "/" + name).c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
-    }
 }
 
 void MakeSeeds(const std::string& dir)
@@ -71,8 +64,7 @@ void MakeSeeds(const std::string& dir)
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/)
 {
-    if (const char* dir = std::getenv("SKYVANE_FUZZ_MAKE_SEEDS"))
-        MakeSeeds(dir);
+    MakeSeedsWhenAsked(MakeSeeds);
     return 0;
 }
 
