@@ -582,7 +582,7 @@ bool SoundCheck::CheckVoc(const uint8_t* bytes, size_t size, std::string& reason
     bool extended = false;      // an extended block gave the rate of the data block after it
     int sampleSize = 0;         // 1 or 2 once a data block gave it; never set before
     int blockChannels = -1;     // the data blocks' channels; never set before
-    uint32_t channels = 0;      // the loader's spec, which starts at zero
+    uint32_t channels = 0;      // the channel count the loader keeps, zero until a block sets it
     int64_t rateHz = 0;
     bool rateWrapped = false;
     size_t block = pos;         // where the block being read starts, for a message
