@@ -28,18 +28,6 @@ namespace {
 
 const char* const kFontPath = "/usr/share/fonts/truetype/ttf-bitstream-vera/VeraMono.ttf";
 
-// xvfb-run's server resets when its last client leaves and refuses connections meanwhile; a test
-// process that starts at that moment tries again.
-bool GlContextWithRetry()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (EnsureGlContext())
-            return true;
-        SDL_Delay(100);
-    }
-    return false;
-}
-
 // What FreeType itself makes of one code at the game's settings: the reference for the glyphs.
 struct GlyphMetrics {
     int width = 0, rows = 0, left = 0, top = 0, advance = 0;
@@ -171,8 +159,9 @@ class FontTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_TRUE(std::filesystem::exists(kFontPath)) << "install fonts-dejavu? no: ttf-bitstream-vera";
-        ASSERT_TRUE(GlContextWithRetry()) << SDL_GetError();
+        ASSERT_TRUE(std::filesystem::exists(kFontPath))
+            << kFontPath << " is missing: install ttf-bitstream-vera (tools/install-deps)";
+        ASSERT_TRUE(EnsureGlContext()) << SDL_GetError();
         logDir = new TempDir;
         LogInit(logDir->File("log.txt").c_str(), "T", "1");
         font = new CFont;

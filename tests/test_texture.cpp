@@ -20,18 +20,6 @@
 
 namespace {
 
-// xvfb-run's server resets when its last client leaves and refuses connections meanwhile; a test
-// process that starts at that moment tries again.
-bool GlContextWithRetry()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (EnsureGlContext())
-            return true;
-        SDL_Delay(100);
-    }
-    return false;
-}
-
 int OpenFileCount()
 {
     int count = 0;
@@ -261,7 +249,7 @@ class GlTextureTest : public TextureTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(GlContextWithRetry()) << SDL_GetError();
+        ASSERT_TRUE(EnsureGlContext()) << SDL_GetError();
         TextureTest::SetUp();
     }
 };

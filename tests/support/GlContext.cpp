@@ -31,7 +31,13 @@ bool EnsureGlContext(int width, int height)
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 5);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    ready = SDL_SetVideoMode(width, height, 0, SDL_OPENGL) != nullptr;
+    // xvfb-run's server resets when its last client leaves and refuses connections meanwhile, which
+    // the mode set can meet too.
+    for (tries = 0; !ready && tries < 20; ++tries) {
+        ready = SDL_SetVideoMode(width, height, 0, SDL_OPENGL) != nullptr;
+        if (!ready)
+            SDL_Delay(100);
+    }
     if (!ready)
         std::fprintf(stderr, "EnsureGlContext: SDL_SetVideoMode: %s\n", SDL_GetError());
     return ready;

@@ -143,8 +143,14 @@ struct Pictures {
 };
 
 // A started game on the intro, its window found and the intro showing; null window on failure.
-XWindowId StartOnIntro(GameRun& run, const std::string& scene, Pictures& pictures, Image& shot)
+// `craftHp`, when given, is the craft's shield in this run's copy of the data.
+XWindowId StartOnIntro(GameRun& run, const std::string& scene, Pictures& pictures, Image& shot,
+                       const char* craftHp = nullptr)
 {
+    if (craftHp && !SetInBlockOfFile(run.dir.File("actors/actors.txt"), "PLAYER", "HP", craftHp)) {
+        Fail(scene, "no PLAYER block with HP in actors.txt", run);
+        return 0;
+    }
     if (!LoadTGA(pictures.intro, run.dir.File("textures/intro1.tga").c_str()) ||
         !LoadTGA(pictures.victory, run.dir.File("textures/victory.tga").c_str()) ||
         !LoadTGA(pictures.death, run.dir.File("textures/death.tga").c_str())) {
@@ -165,6 +171,15 @@ XWindowId StartOnIntro(GameRun& run, const std::string& scene, Pictures& picture
         return 0;
     }
     return window;
+}
+
+// After the intro was left: waits for the cockpit's HUD; false (and reported) when it never shows.
+bool InFlight(GameRun& run, const std::string& scene, XWindowId window, Image& shot)
+{
+    if (GrabUntil(run, window, shot, 30, [](const Image& s) { return HudTextPixels(s) > 50; }))
+        return true;
+    Fail(scene, "no HUD", run, &shot);
+    return false;
 }
 
 void Finish(GameRun& run)
@@ -198,18 +213,16 @@ void Victory()
 {
     const std::string scene = "victory";
     GameRun run;
-    if (!SetInBlockOfFile(run.dir.File("actors/actors.txt"), "PLAYER", "HP", "1500"))
-        return Fail(scene, "no PLAYER block with HP in actors.txt", run);
     Pictures pictures;
     Image shot;
-    const XWindowId window = StartOnIntro(run, scene, pictures, shot);
+    const XWindowId window = StartOnIntro(run, scene, pictures, shot, "1500");
     if (!window)
         return;
     Save(shot, "intro");
 
     run.x.KeyDown("space");   // leaves the intro and, held, fires every frame
-    if (!GrabUntil(run, window, shot, 30, [](const Image& s) { return HudTextPixels(s) > 50; }))
-        return Fail(scene, "no HUD", run, &shot);
+    if (!InFlight(run, scene, window, shot))
+        return;
     // The shots stream in from the wing-tip gun: of two seconds of them, the grab that shows most.
     WaitFrames(run, 20);
     shot = BestGrab(run, window, 2.0, TracerPixels);
@@ -241,8 +254,8 @@ void Death()
     if (!window)
         return;
     run.x.TapKey("space");
-    if (!GrabUntil(run, window, shot, 30, [](const Image& s) { return HudTextPixels(s) > 50; }))
-        return Fail(scene, "no HUD", run, &shot);
+    if (!InFlight(run, scene, window, shot))
+        return;
     // Its death takes the camera out of the cockpit, and the HUD with it.
     if (!GrabUntil(run, window, shot, 240, [](const Image& s) { return HudTextPixels(s) == 0; }))
         return Fail(scene, "the craft was never shot down", run, &shot);
@@ -259,16 +272,14 @@ void Free()
 {
     const std::string scene = "free";
     GameRun run;
-    if (!SetInBlockOfFile(run.dir.File("actors/actors.txt"), "PLAYER", "HP", "100000"))
-        return Fail(scene, "no PLAYER block with HP in actors.txt", run);
     Pictures pictures;
     Image shot;
-    const XWindowId window = StartOnIntro(run, scene, pictures, shot);
+    const XWindowId window = StartOnIntro(run, scene, pictures, shot, "100000");
     if (!window)
         return;
     run.x.TapKey("space");
-    if (!GrabUntil(run, window, shot, 30, [](const Image& s) { return HudTextPixels(s) > 50; }))
-        return Fail(scene, "no HUD", run, &shot);
+    if (!InFlight(run, scene, window, shot))
+        return;
     WaitFrames(run, 30);
     // C puts the camera 100 units to the craft's right and above it, looking back at it; about half
     // a turn faces the satellite past the craft.
