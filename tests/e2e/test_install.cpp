@@ -67,7 +67,7 @@ protected:
     {
         ProcessOptions options;
         options.workingDir = elsewhere.Path();
-        options.unset = {"XDG_DATA_HOME", "DISPLAY", "LD_PRELOAD"};
+        options.unset = {"XDG_DATA_HOME", "DISPLAY"};
         options.environment = {"HOME=" + launch.home, "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1"};
         if (!display.empty())
             options.environment.push_back("DISPLAY=" + display);
@@ -141,7 +141,7 @@ TEST_F(InstalledGame, FromATerminalTheQuestionWaitsForAnAnswer)
     Process terminal;
     ProcessOptions options;
     options.workingDir = elsewhere.Path();
-    options.unset = {"XDG_DATA_HOME", "LD_PRELOAD"};
+    options.unset = {"XDG_DATA_HOME"};
     options.environment = {"HOME=" + home.Path(), "SDL_AUDIODRIVER=dummy", "LIBGL_ALWAYS_SOFTWARE=1",
                            x.DisplayEnv()};
     options.closeInput = false;
