@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # socket closed under it and dies of SIGPIPE.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run test test-unit test-asan memcheck fuzz bench bench-plot screenshots soak soak-burst clean
+.PHONY: all deps configure build run package test test-unit test-asan memcheck fuzz bench bench-plot screenshots soak soak-burst clean
 
 all: build
 
@@ -24,6 +24,10 @@ build: configure
 
 run: build
 	cd $(BUILD)/run && ../skyvane
+
+# The Debian package, build/skyvane_<version>_<arch>.deb (CPack; packaging/).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 test: build
 	cd $(BUILD) && $(HEADLESS) ctest --output-on-failure -j 2 --timeout 900

@@ -122,7 +122,7 @@ void BM_GeneratedEarthDraw(benchmark::State& state)
     if (!loaded) {
         const std::filesystem::path previous = std::filesystem::current_path();
         std::error_code error;
-        std::filesystem::current_path(SKYVANE_RUN_DIR, error);
+        std::filesystem::current_path(SKYVANE_DATA_DIR, error);
         loaded = !error && generated.LoadMesh("meshes/earth.3ds");
         std::filesystem::current_path(previous);
     }

@@ -630,7 +630,7 @@ TEST(DumpTool, BrokenFilesGiveOneClearMessage)
 // The game's own data set, when it has been generated into the run folder: every mesh dumps cleanly.
 TEST(DumpTool, DumpsEveryGeneratedMesh)
 {
-    const std::string folder = std::string(SKYVANE_RUN_DIR) + "/meshes";
+    const std::string folder = std::string(SKYVANE_DATA_DIR) + "/meshes";
     DIR* d = opendir(folder.c_str());
     std::vector<std::string> meshes;
     if (d) {

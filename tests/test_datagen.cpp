@@ -137,7 +137,7 @@ class GeneratedData : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(GeneratedDataDir().empty()) << "the build generates the data into " << SKYVANE_RUN_DIR;
+        ASSERT_FALSE(GeneratedDataDir().empty()) << "the build generates the data into " << SKYVANE_DATA_DIR;
         ASSERT_TRUE(EnsureGlContext());   // loading a mesh uploads the textures its materials name
         for (const char* folder : kDataFolders)
             ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder))) << folder;

@@ -191,7 +191,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(EnsureGlContext());
-        ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+        ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_DATA_DIR;
         ASSERT_NE(App.textures.Get("whitesmoke.tga"), 0u) << "whitesmoke.tga did not load";
         ASSERT_NE(App.textures.Get("fire.tga"), 0u) << "fire.tga did not load";
     }

@@ -682,7 +682,7 @@ TEST_F(EffectsTest, ABurstOfExplosionsGivesItsMemoryBackOnceItHasBurnedOut)
 TEST_F(EffectsTest, ScreenshotOfAnExplosionSparksAndSmokeOverTheBackdrop)
 {
     const std::string run = GeneratedDataDir();
-    ASSERT_FALSE(run.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+    ASSERT_FALSE(run.empty()) << "no generated data in " << SKYVANE_DATA_DIR;
     ASSERT_TRUE(InFolder(run, [] {
         for (int face = 0; face < 6; ++face) {
             static const char* const kFaces[6] = {

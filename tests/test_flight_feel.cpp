@@ -28,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(EnterTestGameFolder());   // the GL context and the sound set-up
         // The flight targets are the generated craft's: the stand-ins would measure some other craft.
-        ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+        ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_DATA_DIR;
         ASSERT_EQ(chdir(GeneratedDataDir().c_str()), 0);
         ASSERT_TRUE(App.gameObjMgr.Init());
         App.player = App.gameObjMgr.Player();

@@ -581,7 +581,7 @@ int main(int argc, char** argv)
             continue;
         folders.push_back(argv[i]);
     }
-    const std::string runDir = folders.size() > 0 ? folders[0] : SKYVANE_RUN_DIR;
+    const std::string runDir = folders.size() > 0 ? folders[0] : SKYVANE_DATA_DIR;
     const std::string outDir = folders.size() > 1 ? folders[1] : SKYVANE_BUILD_DIR;
 
     XServer x;

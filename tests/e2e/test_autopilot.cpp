@@ -65,7 +65,7 @@ class Autopilot : public testing::TestWithParam<Scenario> {};
 TEST_P(Autopilot, PlaysToTheEnd)
 {
     const Scenario& c = GetParam();
-    ASSERT_FALSE(GeneratedDataDir().empty()) << "the generated data set is not in " << SKYVANE_RUN_DIR;
+    ASSERT_FALSE(GeneratedDataDir().empty()) << "the generated data set is not in " << SKYVANE_DATA_DIR;
 
     TempDir dir;
     for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})

@@ -65,7 +65,7 @@ bool HoldsInOrder(const std::string& log, const std::vector<std::string>& messag
 TEST(BadData, EveryRowIsReportedAndEitherStopsTheGameOrLetsItPlay)
 {
     const std::vector<BadDataRow> rows = BadDataRows(GeneratedDataDir());
-    ASSERT_FALSE(rows.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+    ASSERT_FALSE(rows.empty()) << "no generated data in " << SKYVANE_DATA_DIR;
 
     // The rows run side by side; each has its own X server and run folder.
     std::vector<Outcome> outcomes(rows.size());

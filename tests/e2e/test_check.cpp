@@ -49,7 +49,7 @@ std::string LineFor(const std::string& output, const std::string& file, const st
 
 TEST(Check, GeneratedDataHasNoProblem)
 {
-    ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+    ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_DATA_DIR;
     const CheckRun run = CheckCopy({});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find(": 0 problems; the game can start\n"), std::string::npos) << run.output;
@@ -58,7 +58,7 @@ TEST(Check, GeneratedDataHasNoProblem)
 TEST(Check, EveryBadDataRowIsReportedWithItsFileAndReason)
 {
     const std::vector<BadDataRow> rows = BadDataRows(GeneratedDataDir());
-    ASSERT_FALSE(rows.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+    ASSERT_FALSE(rows.empty()) << "no generated data in " << SKYVANE_DATA_DIR;
     for (const BadDataRow& row : rows) {
         SCOPED_TRACE(row.name);
         const CheckRun run = CheckCopy({&row});
@@ -79,7 +79,7 @@ TEST(Check, EveryBadDataRowIsReportedWithItsFileAndReason)
 TEST(Check, ListsEveryProblemNotJustTheFirst)
 {
     const std::vector<BadDataRow> rows = BadDataRows(GeneratedDataDir());
-    ASSERT_FALSE(rows.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+    ASSERT_FALSE(rows.empty()) << "no generated data in " << SKYVANE_DATA_DIR;
     auto find = [&](const std::string& name) -> const BadDataRow* {
         for (const BadDataRow& row : rows)
             if (row.name == name)

@@ -319,7 +319,7 @@ const char* Name(Shot shot)
 
 TEST(Controls, EachControlChangesTheViewAsAPlayerExpects)
 {
-    ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+    ASSERT_FALSE(GeneratedDataDir().empty()) << "no generated data in " << SKYVANE_DATA_DIR;
     XInitThreads();   // before the in-process GL context talks to X
     HudReadout hud;
     ASSERT_TRUE(hud.Init(GeneratedDataDir() + "/fonts/VeraMono.ttf", 12)) << "the HUD's font cannot be drawn here";

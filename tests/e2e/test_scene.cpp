@@ -170,7 +170,7 @@ TEST(Scene, SkyStarsAndTheEarthsCurveWithTheTestsBackdrop)
 TEST(Scene, TheGeneratedDataShowsSkyAndEarth)
 {
     ASSERT_TRUE(std::filesystem::exists(GeneratedDataDir() + "/meshes/earth.3ds"))
-        << "the generated data set is not in " << SKYVANE_RUN_DIR;
+        << "the generated data set is not in " << SKYVANE_DATA_DIR;
     GameRun run;
     ASSERT_TRUE(ClearTheView(run));
     Image image;

@@ -681,13 +681,13 @@ int main(int argc, char** argv)
                              "  game paced as a player runs it (--paced), then the idle.\n");
         return 2;
     }
-    if (!std::filesystem::exists(std::string(SKYVANE_RUN_DIR) + "/actors")) {
-        std::fprintf(stderr, "soak: no generated data in %s (build the skyvane_data target)\n", SKYVANE_RUN_DIR);
+    if (!std::filesystem::exists(std::string(SKYVANE_DATA_DIR) + "/actors")) {
+        std::fprintf(stderr, "soak: no generated data in %s (build the skyvane_data target)\n", SKYVANE_DATA_DIR);
         return 1;
     }
     o.build = std::filesystem::absolute(o.build).string();   // the game runs in its own folder
     const std::string run = o.build + "/soak/run";
-    if (!MakeRunFolder(SKYVANE_RUN_DIR, run))
+    if (!MakeRunFolder(SKYVANE_DATA_DIR, run))
         return 1;
     return o.burst ? RunBurst(o, run) : RunBattle(o, run);
 }

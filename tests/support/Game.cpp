@@ -10,8 +10,8 @@
 
 std::string GeneratedDataDir()
 {
-    std::string run = SKYVANE_RUN_DIR;
-    return std::filesystem::exists(run + "/actors") ? run : "";
+    std::string data = SKYVANE_DATA_DIR;
+    return std::filesystem::exists(data + "/actors") ? data : "";
 }
 
 GameRun::GameRun(bool withData) : withData(withData)
@@ -26,7 +26,7 @@ bool GameRun::Start(const std::string& answer, const ProcessOptions& extra,
                     const std::vector<std::string>& launcher)
 {
     if (withData && GeneratedDataDir().empty()) {
-        std::fprintf(stderr, "GameRun: no generated data in %s to copy\n", SKYVANE_RUN_DIR);
+        std::fprintf(stderr, "GameRun: no generated data in %s to copy\n", SKYVANE_DATA_DIR);
         return false;
     }
     if (!x.Start())

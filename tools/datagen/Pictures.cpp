@@ -128,6 +128,42 @@ Image PaintIntro(TextPainter& text)
     return image;
 }
 
+Image PaintIcon(TextPainter& text)
+{
+    constexpr int kSize = 256, kCorner = 40;
+    // The lower middle of the title picture's scene, halved: the Earth's rim under the nebula.
+    const Image scene = SpaceScene(2001, {0.5f, 0.2f, 0.7f, 1}, true);
+    Image icon(kSize, kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            icon.At(x, y) = scene.Sample(float(256 + 2 * x) + 1.0f, float(2 * y) + 1.0f);
+    const Rgba colour = {0.95f, 0.97f, 1.0f, 1}, glow = {0.3f, 0.6f, 1.0f, 1};
+    Image halo(kSize, kSize, {glow.r, glow.g, glow.b, 0});
+    text.DrawCentred(halo, 128, 70, 200, "S", glow, 16);
+    halo.Blur(14);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const Rgba& h = halo.At(x, y);
+            Rgba& p = icon.At(x, y);
+            p.r += h.r * h.a;
+            p.g += h.g * h.a;
+            p.b += h.b * h.a;
+        }
+    text.DrawCentred(icon, 132, 66, 200, "S", {0, 0, 0, 0.7f}, 8);
+    text.DrawCentred(icon, 128, 70, 200, "S", colour, 8);
+    // Rounded corners: the alpha is the pixel's cover by a square with round corners of kCorner pixels.
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const float cx = std::clamp(float(x) + 0.5f, float(kCorner), float(kSize - kCorner));
+            const float cy = std::clamp(float(y) + 0.5f, float(kCorner), float(kSize - kCorner));
+            const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+            Rgba& p = icon.At(x, y);
+            p = {std::min(p.r, 1.0f), std::min(p.g, 1.0f), std::min(p.b, 1.0f),
+                 std::clamp(float(kCorner) + 0.5f - d, 0.0f, 1.0f)};
+        }
+    return icon;
+}
+
 Image PaintVictory(TextPainter& text)
 {
     Image image = SpaceScene(3003, {0.8f, 0.5f, 0.2f, 1}, true);

@@ -11,6 +11,9 @@
 Image PaintIntro(TextPainter& text);
 Image PaintVictory(TextPainter& text);
 Image PaintDeath(TextPainter& text);
+// The desktop icon, 256 x 256 with transparent rounded corners: the title picture's sky and the
+// Earth's rim behind the title's first letter. Scaled down for the smaller sizes.
+Image PaintIcon(TextPainter& text);
 
 struct SheetEntry {
     std::string name;

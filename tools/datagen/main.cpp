@@ -26,6 +26,7 @@ const char* const kDefaultFont = "/usr/share/fonts/truetype/ttf-bitstream-vera/V
 struct Options {
     std::string out;
     std::string sheet;
+    std::string icons;
     std::string font = kDefaultFont;
 };
 
@@ -33,8 +34,8 @@ bool ParseArgs(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--sheet" || arg == "--font") && i + 1 < argc)
-            (arg == "--sheet" ? options.sheet : options.font) = argv[++i];
+        if ((arg == "--sheet" || arg == "--font" || arg == "--icons") && i + 1 < argc)
+            (arg == "--sheet" ? options.sheet : arg == "--font" ? options.font : options.icons) = argv[++i];
         else if (!arg.empty() && arg[0] != '-' && options.out.empty())
             options.out = arg;
         else
@@ -74,10 +75,12 @@ public:
             {"meshes", [&](Sheet&) { return Meshes(); }},
             {"sky box", [&](Sheet& s) { return SkyBox(s); }},
             {"textures", [&](Sheet& s) { return Textures(s); }},
-            {"pictures", [&](Sheet& s) { return Pictures(s); }},
+            // The icons paint with the font too, so they follow the pictures on the same thread.
+            {"pictures", [&](Sheet& s) { return Pictures(s) && (options.icons.empty() || Icons()); }},
             {"sounds", [&](Sheet&) { return Sounds(); }},
             {"music", [&](Sheet&) { return MusicFile(); }},
         };
+
         std::vector<std::thread> threads;
         for (Part& part : parts)
             threads.emplace_back([&part] {
@@ -183,6 +186,25 @@ private:
                WriteWav(Path("sounds/bigboom.wav"), SynthTurretExplosion());
     }
 
+    // The desktop's icon theme folders: <size>x<size>/apps/skyvane.png under the icons folder.
+    bool Icons()
+    {
+        namespace fs = std::filesystem;
+        const Image icon = PaintIcon(text);
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            const fs::path folder = fs::path(options.icons) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
+            std::error_code error;
+            fs::create_directories(folder, error);
+            if (error) {
+                std::fprintf(stderr, "skyvane-datagen: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
+                return false;
+            }
+            if (!WritePng((folder / "skyvane.png").string(), size == 256 ? icon : icon.Scaled(size, size)))
+                return false;
+        }
+        return true;
+    }
+
     bool MusicFile() { return WriteLoopMp3(Path("music/deathmarch.mp3"), ComposeDeathMarch()); }
 
     const Options& options;
@@ -196,7 +218,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseArgs(argc, argv, options)) {
-        std::fprintf(stderr, "usage: skyvane-datagen <output folder> [--sheet <file.png>] [--font <file.ttf>]\n");
+        std::fprintf(stderr, "usage: skyvane-datagen <output folder> [--sheet <file.png>] [--font <file.ttf>] [--icons <folder>]\n");
         return 2;
     }
     Generator generator(options);

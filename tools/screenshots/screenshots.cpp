@@ -321,7 +321,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (GeneratedDataDir().empty()) {
-        std::fprintf(stderr, "screenshots: no generated data in %s (build the skyvane_data target)\n", SKYVANE_RUN_DIR);
+        std::fprintf(stderr, "screenshots: no generated data in %s (build the skyvane_data target)\n", SKYVANE_DATA_DIR);
         return 1;
     }
     outputFolder = argv[1];
