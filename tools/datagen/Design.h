@@ -11,10 +11,14 @@ namespace design {
 constexpr const char* kCraftNode = "Fighter";
 constexpr float kCraftMass = 16.0f;
 constexpr float kCraftMaxAcceleration = 12.0f;
-// Four turrets see the start: an idle craft there takes about 26 hits a second and lasts 23 s,
-// less than the 35 s of steady fire the satellite needs. The turrets lead by one second, but their
-// shots need two to cross 2000 units, so a craft that keeps moving is mostly missed and wins.
-constexpr int kCraftHitPoints = 600;
+// The shield is what decides a fight flown by a person. The turrets lead by one second while their
+// shots need 1.7 to cross the 1700 units a pilot holds, so a craft that keeps moving is mostly
+// missed: the exact weaver takes 8 to 43 hits in its 40 s fight, the human pilot 9 to 106 in 36 to
+// 53 s, and the one that does not weave, like an idle craft, about 26 a second from the four
+// turrets that see the start. 80 lets the human pilot win 8 of 10 games with 42 % of it left on
+// average (tools/datagen/README.md), the exact one all, the others none (600 let everyone who
+// moved win with 90 % of it).
+constexpr int kCraftHitPoints = 80;
 // The muzzle: 15 units ahead of the wing-tip cannon on the +x wing, about 10 clear of the hull. Off the cockpit's line of sight,
 // so the tracers stream in from the side of the view towards the aim point instead of hiding
 // end-on behind it; at 2000 units the shots land 72 units beside the aim, inside the core.

@@ -61,9 +61,8 @@ int HumanPilot::MouseAxis(double remainingDegrees, double degreesPerPixel, doubl
 {
     // Motion against the sign of the error turns the nose towards it, on both axes.
     double pixels = -remainingDegrees / degreesPerPixel * limits.mouseMoveShare * overshoot;
-    pixels = Clamp(pixels, -limits.mousePixelsPerFrame, limits.mousePixelsPerFrame);
     pixels = pixels * (1 + Normal(limits.mouseNoiseShare)) + Normal(limits.mouseTremorPixels);
-    return static_cast<int>(std::lround(pixels));
+    return static_cast<int>(std::lround(Clamp(pixels, -limits.mousePixelsPerFrame, limits.mousePixelsPerFrame)));
 }
 
 void HumanPilot::Weave(const HumanSight& seen, double closing, HumanHands& hands)
