@@ -13,11 +13,10 @@ constexpr float kCraftMass = 16.0f;
 constexpr float kCraftMaxAcceleration = 12.0f;
 // The shield is what decides a fight flown by a person. The turrets lead by one second while their
 // shots need 1.7 to cross the 1700 units a pilot holds, so a craft that keeps moving is mostly
-// missed: the exact weaver takes 8 to 43 hits in its 40 s fight, the human pilot 9 to 106 in 36 to
-// 53 s, and the one that does not weave, like an idle craft, about 26 a second from the four
-// turrets that see the start. 80 lets the human pilot win 8 of 10 games with 42 % of it left on
-// average (tools/datagen/README.md), the exact one all, the others none (600 let everyone who
-// moved win with 90 % of it).
+// missed, and one that stands still or flies straight takes about 25 hits a second. With 80 the
+// exact weaver wins every game (8 to 43 hits in its 40 s), the human pilot 9 of 10 with 38 % left,
+// the pilot that does not weave and the idle craft none, in 5.3 s (tools/datagen/README.md). With
+// 600 every pilot that moved won with 90 % of it left.
 constexpr int kCraftHitPoints = 80;
 // The muzzle: 15 units ahead of the wing-tip cannon on the +x wing, about 10 clear of the hull. Off the cockpit's line of sight,
 // so the tracers stream in from the side of the view towards the aim point instead of hiding
