@@ -9,7 +9,7 @@ CMAKE_ARGS ?=
 # socket closed under it and dies of SIGPIPE.
 HEADLESS = xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 
-.PHONY: all deps configure build run package test test-unit test-asan memcheck fuzz bench bench-plot screenshots soak soak-burst clean
+.PHONY: all deps configure build run package test test-unit test-asan memcheck fuzz bench bench-plot screenshots soak soak-burst clean pilot-table
 
 all: build
 
@@ -89,6 +89,15 @@ bench-plot: bench
 # mouse events; a few minutes. A scene that does not get its picture leaves docs/failed-<scene>.png.
 screenshots: build
 	$(BUILD)/tools/screenshots/skyvane-screenshots docs
+
+# What the test autopilot's pilots earn on the default data: fight, human and straight over ten seeds
+# each, game by game and summed up (tools/pilot/pilot-table; the table in tools/datagen/README.md).
+# PILOT_SEEDS, PILOT_PLANS and PILOT_JOBS (games at once) change it; a few minutes.
+PILOT_SEEDS ?= 1 2 3 4 5 6 7 8 9 10
+PILOT_PLANS ?= fight human straight
+PILOT_JOBS  ?= 4
+pilot-table: build
+	@./tools/pilot/pilot-table $(BUILD) "$(PILOT_SEEDS)" "$(PILOT_PLANS)" $(PILOT_JOBS)
 
 # Twenty minutes of game time of a battle that cannot end, unpaced, with the game's memory and frame
 # cost sampled every minute (tests/soak/soak.cpp); its own X server, the software renderer on the

@@ -3,7 +3,8 @@
 // to the satellite, closes in, weaves against the turrets and shoots the satellite down within five
 // minutes of game time. The other leaves the craft idle, and the turrets kill it within two minutes.
 // Each ends on its picture, checked by the window's pixels, and a real Space ends the program.
-// Built with the sanitizers, a third scenario fights for two minutes of game time a battle neither
+// A pilot with a person's limits (tools/pilot/HumanPilot) plays three seeds and wins some of them.
+// Built with the sanitizers, a further scenario fights for two minutes of game time a battle neither
 // side can win, then stops: the exit code says the run and its teardown were clean.
 // Figures go to autopilot_<scenario>.txt in the build folder.
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "render/Texture.h"
 #include "tests/support/DefinitionEdit.h"
@@ -60,49 +62,75 @@ void PrintTo(const Scenario& c, std::ostream* out)
     *out << c.name;
 }
 
+// One skyvane-autopilot game on a copy of the generated data, in its own X server. Start and
+// WaitForReport fail the test (ASSERT) with the reason when something is missing.
+struct PilotRun {
+    TempDir dir;
+    XServer x;
+    Process game;
+    std::string report;   // the report line, once written
+
+    // `hitPoints`: "PLAYER ENEMY" hit points put into the data, or null to keep them.
+    void Start(const char* plan, unsigned seed, double maxSeconds, const char* hitPoints, bool quitOnEnd)
+    {
+        ASSERT_FALSE(GeneratedDataDir().empty()) << "the generated data set is not in " << SKYVANE_DATA_DIR;
+        for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
+            ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder)));
+        ASSERT_TRUE(x.Start());
+        if (hitPoints) {
+            std::istringstream both(hitPoints);
+            std::string craft, satellite;
+            both >> craft >> satellite;
+            ASSERT_TRUE(SetInBlockOfFile(dir.File("actors/actors.txt"), "PLAYER", "HP", craft));
+            ASSERT_TRUE(SetInBlockOfFile(dir.File("actors/actors.txt"), "ENEMY", "HP", satellite));
+        }
+        ProcessOptions options;
+        options.workingDir = dir.Path();
+        options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"};
+        std::vector<std::string> argv = {SKYVANE_AUTOPILOT, "--plan", plan, "--seed", std::to_string(seed),
+                                         "--max-seconds", std::to_string(maxSeconds), "--report", dir.File("autopilot.txt")};
+        if (quitOnEnd)
+            argv.push_back("--quit-on-end");
+        ASSERT_TRUE(game.Start(argv, options));
+    }
+
+    // True once the report is complete; false while the game still plays without one.
+    bool Reported()
+    {
+        report = ReadFile(dir.File("autopilot.txt"));
+        return !report.empty() && report.back() == '\n';
+    }
+
+    // Unpaced: the run takes as long as the machine needs to draw the frames (about 40 ms each in
+    // the software renderer), so the wait is generous; the game time is what the test judges.
+    // Keeps the report in autopilot_<name>.txt in the build folder.
+    void WaitForReport(const std::string& name)
+    {
+        Process::WaitFor(580, [&] { return Reported() || !game.Running(); });
+        Reported();
+        ASSERT_FALSE(report.empty()) << "no result\n" << game.Output() << game.Errors();
+        std::printf("%s", report.c_str());
+        if (FILE* record = std::fopen((std::string(SKYVANE_BUILD_DIR) + "/autopilot_" + name + ".txt").c_str(), "w")) {
+            std::fputs(report.c_str(), record);
+            std::fclose(record);
+        }
+    }
+};
+
 class Autopilot : public testing::TestWithParam<Scenario> {};
 
 TEST_P(Autopilot, PlaysToTheEnd)
 {
     const Scenario& c = GetParam();
-    ASSERT_FALSE(GeneratedDataDir().empty()) << "the generated data set is not in " << SKYVANE_DATA_DIR;
-
-    TempDir dir;
-    for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
-        ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder)));
-    XServer x;
-    ASSERT_TRUE(x.Start());
-    ProcessOptions options;
-    options.workingDir = dir.Path();
-    options.environment = {x.DisplayEnv(), "SDL_AUDIODRIVER=dummy"};
-    const std::string reportPath = dir.File("autopilot.txt");
     const bool timed = std::string(c.ending) == "none";
-    if (c.hitPoints) {
-        std::istringstream both(c.hitPoints);
-        std::string craft, satellite;
-        both >> craft >> satellite;
-        ASSERT_TRUE(SetInBlockOfFile(dir.File("actors/actors.txt"), "PLAYER", "HP", craft));
-        ASSERT_TRUE(SetInBlockOfFile(dir.File("actors/actors.txt"), "ENEMY", "HP", satellite));
-    }
-    Process game;
-    ASSERT_TRUE(game.Start({SKYVANE_AUTOPILOT, "--plan", c.plan, "--seed", std::to_string(c.seed), "--max-seconds",
-                            timed ? std::to_string(c.withinSeconds) : "300", "--report", reportPath},
-                           options));
-
-    // Unpaced: the run takes as long as the machine needs to draw the frames (about 40 ms each in
-    // the software renderer), so the wait is generous; the game time is what the test judges.
-    std::string report;
-    Process::WaitFor(580, [&] {
-        report = ReadFile(reportPath);
-        return (!report.empty() && report.back() == '\n') || !game.Running();
-    });
-    ASSERT_FALSE(report.empty()) << "no result\n" << game.Output() << game.Errors();
+    PilotRun run;
+    ASSERT_NO_FATAL_FAILURE(run.Start(c.plan, c.seed, timed ? c.withinSeconds : 300, c.hitPoints, false));
+    ASSERT_NO_FATAL_FAILURE(run.WaitForReport(c.name));
+    const std::string& report = run.report;
+    Process& game = run.game;
+    XServer& x = run.x;
+    TempDir& dir = run.dir;
     const auto r = ParseReport(report);
-    std::printf("%s", report.c_str());
-    if (FILE* record = std::fopen((std::string(SKYVANE_BUILD_DIR) + "/autopilot_" + c.name + ".txt").c_str(), "w")) {
-        std::fputs(report.c_str(), record);
-        std::fclose(record);
-    }
 
     ASSERT_EQ(r.at("end"), c.ending) << report;
     if (timed) {
@@ -163,6 +191,34 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, Autopilot,
                          testing::Values(Scenario{"FightsAndWins", "fight", 1, "victory", "victory.tga", 292.0, nullptr},
                                          Scenario{"IdleCraftDies", "idle", 1, "death", "death.tga", 120.0, nullptr}),
                          [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+// A person's play on the default data: the human pilot on three seeds of the table in
+// tools/datagen/README.md, the three games at once. It wins at least once and loses no more often
+// than the table says it does on these seeds; every game ends, won or lost, within five minutes.
+TEST(HumanAutopilot, WinsAtLeastOnceAndLosesNoMoreThanItsTable)
+{
+    const unsigned seeds[] = {1, 7, 10};   // in the table: won, won, lost
+    const int tableLosses = 1;
+    PilotRun runs[3];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(runs[i].Start("human", seeds[i], 300, nullptr, true));
+    int wins = 0, losses = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NO_FATAL_FAILURE(runs[i].WaitForReport("HumanSeed" + std::to_string(seeds[i])));
+        const auto r = ParseReport(runs[i].report);
+        const std::string end = r.at("end");
+        ASSERT_TRUE(end == "victory" || end == "death") << runs[i].report;
+        // A game played: it fired and weaved, and the deciding death came 8 s before the picture.
+        EXPECT_GT(Number(r, "fired_frames"), 0) << runs[i].report;
+        EXPECT_GT(Number(r, "strafe_frames"), 0) << runs[i].report;
+        const double died = Number(r, end == "victory" ? "satellite_died" : "craft_died");
+        EXPECT_NEAR(Number(r, "game_seconds") - died, 8.0, 0.1) << runs[i].report;
+        wins += end == "victory" ? 1 : 0;
+        losses += end == "death" ? 1 : 0;
+    }
+    EXPECT_GE(wins, 1);
+    EXPECT_LE(losses, tableLosses);
+}
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)

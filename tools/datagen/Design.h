@@ -11,10 +11,13 @@ namespace design {
 constexpr const char* kCraftNode = "Fighter";
 constexpr float kCraftMass = 16.0f;
 constexpr float kCraftMaxAcceleration = 12.0f;
-// Four turrets see the start: an idle craft there takes about 26 hits a second and lasts 23 s,
-// less than the 35 s of steady fire the satellite needs. The turrets lead by one second, but their
-// shots need two to cross 2000 units, so a craft that keeps moving is mostly missed and wins.
-constexpr int kCraftHitPoints = 600;
+// The shield is what decides a fight flown by a person. The turrets lead by one second while their
+// shots need 1.7 to cross the 1700 units a pilot holds, so a craft that keeps moving is mostly
+// missed, and one that stands still or flies straight takes about 25 hits a second. With 80 the
+// exact weaver wins every game (8 to 43 hits in its 40 s), the human pilot 9 of 10 with 38 % left,
+// the pilot that does not weave and the idle craft none, in 5.3 s (tools/datagen/README.md). With
+// 600 every pilot that moved won with 90 % of it left.
+constexpr int kCraftHitPoints = 80;
 // The muzzle: 15 units ahead of the wing-tip cannon on the +x wing, about 10 clear of the hull. Off the cockpit's line of sight,
 // so the tracers stream in from the side of the view towards the aim point instead of hiding
 // end-on behind it; at 2000 units the shots land 72 units beside the aim, inside the core.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <SDL/SDL.h>
@@ -55,9 +56,38 @@ double Clamp(double v, double lo, double hi)
     return std::max(lo, std::min(hi, v));
 }
 
+const struct {
+    PilotPlan plan;
+    const char* name;
+} kPlanNames[] = {
+    {PilotPlan::kFight, "fight"},
+    {PilotPlan::kIdle, "idle"},
+    {PilotPlan::kStraight, "straight"},
+    {PilotPlan::kHuman, "human"},
+};
+
 } // namespace
 
-Autopilot::Autopilot(PilotPlan plan, uint32_t seed) : plan(plan), rng(seed ? seed : 1) {}
+const char* PlanName(PilotPlan plan)
+{
+    for (const auto& entry : kPlanNames)
+        if (entry.plan == plan)
+            return entry.name;
+    return "unknown";
+}
+
+bool ParsePlan(const char* name, PilotPlan& plan)
+{
+    for (const auto& entry : kPlanNames) {
+        if (std::strcmp(entry.name, name) == 0) {
+            plan = entry.plan;
+            return true;
+        }
+    }
+    return false;
+}
+
+Autopilot::Autopilot(PilotPlan plan, uint32_t seed) : plan(plan), rng(seed ? seed : 1), human(seed) {}
 
 void Autopilot::Hold(int key, bool down)
 {
@@ -105,10 +135,49 @@ void Autopilot::Fly()
         ReleaseAll();
         return;
     }
-    FightFrame();
+    if (plan == PilotPlan::kHuman)
+        HumanFrame();
+    else
+        FightFrame(plan == PilotPlan::kFight);
 }
 
-void Autopilot::FightFrame()
+void Autopilot::HumanFrame()
+{
+    Actor& craft = *App.player;
+    HumanSight sight;
+    sight.position = craft.mainBody->getWorldTransform().getOrigin();
+    sight.velocity = craft.mainBody->getLinearVelocity();
+    sight.spin = craft.mainBody->getAngularVelocity();
+    sight.gaze = craft.WorldGaze().normalized();
+    sight.side = craft.WorldSide().normalized();
+    sight.up = craft.WorldUp().normalized();
+    sight.target = App.gameObjMgr.Satellite()->Position();
+    const btVector3 line = sight.target - sight.position;
+    range = line.length();
+    closestRange = std::min(closestRange, range);
+    aimError = std::acos(Clamp(line.normalized().dot(sight.gaze), -1.0, 1.0)) * kDegrees;
+
+    const HumanHands hands = human.Act(sight);
+    SendMouse(hands.mouseX, hands.mouseY);
+    Hold(SDLK_UP, hands.keyUp);
+    Hold(SDLK_DOWN, hands.keyDown);
+    Hold(SDLK_LEFT, hands.keyLeft);
+    Hold(SDLK_RIGHT, hands.keyRight);
+    Hold(SDLK_KP4, hands.strafePlusX);
+    Hold(SDLK_KP6, hands.strafeMinusX);
+    Hold(SDLK_KP8, hands.strafePlusY);
+    Hold(SDLK_KP2, hands.strafeMinusY);
+    Hold(SDLK_BACKSPACE, hands.brake);
+    Hold(SDLK_EQUALS, hands.thrust);
+    Hold(SDLK_SPACE, hands.fire);
+    const bool strafe = hands.strafePlusX || hands.strafeMinusX || hands.strafePlusY || hands.strafeMinusY;
+    thrustFrames += hands.thrust ? 1 : 0;
+    brakeFrames += hands.brake ? 1 : 0;
+    strafeFrames += strafe ? 1 : 0;
+    shotsTriggered += hands.fire ? 1 : 0;
+}
+
+void Autopilot::FightFrame(bool weaves)
 {
     Actor& craft = *App.player;
     const btTransform& pose = craft.mainBody->getWorldTransform();
@@ -177,7 +246,7 @@ void Autopilot::FightFrame()
     }
     const btVector3 across = velocity - toTarget * btScalar(closing);
     const btVector3 weaveWorld = side * weave.x() + up * weave.y();
-    const bool strafe = !brake && across.dot(weaveWorld) < kWeaveSpeed;
+    const bool strafe = weaves && !brake && across.dot(weaveWorld) < kWeaveSpeed;
     Hold(SDLK_KP4, strafe && weave.x() > 0.3);   // keypad 4: towards +x of the craft
     Hold(SDLK_KP6, strafe && weave.x() < -0.3);
     Hold(SDLK_KP8, strafe && weave.y() > 0.3);

@@ -6,11 +6,20 @@
 
 #include <LinearMath/btVector3.h>
 
+#include "tools/pilot/HumanPilot.h"
+
 // What the pilot does with the craft.
 enum class PilotPlan {
-    kFight,   // turns to the satellite, closes in, weaves against the turrets and fires until it wins
-    kIdle,    // leaves the intro and then touches nothing
+    kFight,      // turns to the satellite, closes in, weaves against the turrets and fires until it wins
+    kIdle,       // leaves the intro and then touches nothing
+    kStraight,   // kFight without the weave: closes in and fires, nothing else
+    kHuman,      // a person's play: HumanPilot, on what it saw a reaction time ago
 };
+
+// The plan's name on the command line and in the report ("fight", "idle", "straight", "human"),
+// and back; false for an unknown name.
+const char* PlanName(PilotPlan plan);
+bool ParsePlan(const char* name, PilotPlan& plan);
 
 // One pilot for one game, in the process that runs it (App is global). Each loop iteration it reads
 // the game state (the craft's position, velocity and axes, the satellite's position) and acts only
@@ -21,7 +30,8 @@ enum class PilotPlan {
 // between calls. Main thread only.
 class Autopilot {
 public:
-    // `seed` varies the weave (its own generator; the game's rand() is left alone).
+    // `seed` varies the weave, and everything the human pilot draws (their own generators; the
+    // game's rand() is left alone).
     explicit Autopilot(PilotPlan plan, uint32_t seed = 1);
 
     // Once per loop iteration, after the SDL events are drained and before App.input.PollKeys:
@@ -45,11 +55,13 @@ public:
     int64_t strafeFrames = 0;     // ... a strafe key
 
 private:
-    void FightFrame();
+    void FightFrame(bool weaves);
+    void HumanFrame();
     void Hold(int key, bool down);   // an SDLKey; presses or releases it when its state changes
 
     PilotPlan plan;
     uint32_t rng;                    // the weave's own generator state
+    HumanPilot human;                // flies kHuman
     int64_t frames = 0;
     bool introLeft = false;
     bool held[512] = {};             // keys this pilot holds down, by SDLKey

@@ -9,7 +9,7 @@
 // the keys and the loop is paced again, as the game's: a real key on the window (Space or Escape)
 // ends the program, or --quit-on-end ends it right away.
 //
-//   skyvane-autopilot --plan fight|idle [--seed N] [--max-seconds S] [--report FILE] [--quit-on-end]
+//   skyvane-autopilot --plan fight|idle|straight|human [--seed N] [--max-seconds S] [--report FILE] [--quit-on-end]
 //
 // Run in the game's run folder. Exit code 0 once the game ended, 2 when --max-seconds of game
 // time (default 300) passed without an end picture, 1 when the game could not start.
@@ -43,12 +43,7 @@ bool ParseOptions(int argc, char** argv, Options& options)
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--plan" && hasValue) {
-            const std::string plan = argv[++i];
-            if (plan == "fight")
-                options.plan = PilotPlan::kFight;
-            else if (plan == "idle")
-                options.plan = PilotPlan::kIdle;
-            else
+            if (!ParsePlan(argv[++i], options.plan))
                 return false;
         } else if (arg == "--seed" && hasValue) {
             options.seed = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
@@ -95,7 +90,7 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: skyvane-autopilot --plan fight|idle [--seed N] [--max-seconds S] [--report FILE] "
+                     "usage: skyvane-autopilot --plan fight|idle|straight|human [--seed N] [--max-seconds S] [--report FILE] "
                      "[--quit-on-end]\n");
         return 1;
     }
@@ -124,13 +119,14 @@ int main(int argc, char** argv)
             char line[512];
             std::snprintf(line, sizeof line,
                           "autopilot: plan %s seed %u end %s frames %lld game_seconds %.2f craft_died %.2f "
-                          "satellite_died %.2f craft_hp %d satellite_hp %d satellite_start_hp %d turrets_alive %d fired_frames %lld "
+                          "satellite_died %.2f craft_hp %d craft_start_hp %d satellite_hp %d satellite_start_hp %d turrets_alive %d fired_frames %lld "
                           "thrust_frames %lld brake_frames %lld strafe_frames %lld closest_range %.0f "
                           "wall_seconds %.1f ms_per_frame %.2f\n",
-                          options.plan == PilotPlan::kFight ? "fight" : "idle", options.seed, ScreenName(screen),
+                          PlanName(options.plan), options.seed, ScreenName(screen),
                           static_cast<long long>(pilot.Frames()), pilot.Frames() / 60.0,
                           craftDied < 0 ? -1.0 : craftDied / 60.0, satelliteDied < 0 ? -1.0 : satelliteDied / 60.0,
-                          craft ? craft->HitPoints() : 0, satellite ? satellite->HitPoints() : 0,
+                          craft ? craft->HitPoints() : 0, App.gameObjMgr.GetActorDesc(0).hp,
+                          satellite ? satellite->HitPoints() : 0,
                           App.gameObjMgr.GetActorDesc(1).hp, LiveTurrets(),
                           static_cast<long long>(pilot.shotsTriggered), static_cast<long long>(pilot.thrustFrames),
                           static_cast<long long>(pilot.brakeFrames), static_cast<long long>(pilot.strafeFrames),
