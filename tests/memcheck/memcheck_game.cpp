@@ -79,7 +79,6 @@ int main(int argc, char** argv)
         Step("no window appeared");
 
     // The script: the intro picture, Space into the game, a burst of fire, a test explosion, Escape.
-    // Keys the game does not handle yet change nothing; the frames still run.
     if (played) {
         played = RunFrames(run, 5);
         Step("intro picture; Space", run);
