@@ -246,7 +246,6 @@ void DrawBackdrop()
     glLightfv(GL_LIGHT1, GL_SPECULAR, glow);
     glLightfv(GL_LIGHT1, GL_AMBIENT, glow);
     glEnable(GL_LIGHT1);
-    glFlush();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
