@@ -115,6 +115,8 @@ void DrawStreaks(const ParticleSprite* sprites, size_t count, bool widthPerStrea
     GLfloat before = 0.0f;
     if (widthPerStreak)
         glGetFloatv(GL_LINE_WIDTH, &before);
+    glPushAttrib(GL_LIGHTING_BIT);
+    glShadeModel(GL_FLAT);   // each line's colour uninterpolated, as DrawBillboards has it
     bool open = false;
     float drawn = -1.0f;   // -1: the width in effect, never set here
     for (size_t i = 0; i < count; ++i) {
@@ -135,6 +137,7 @@ void DrawStreaks(const ParticleSprite* sprites, size_t count, bool widthPerStrea
     }
     if (open)
         glEnd();
+    glPopAttrib();
 }
 
 void DrawBillboards(const ParticleSprite* sprites, size_t count)
@@ -150,12 +153,20 @@ void DrawBillboards(const ParticleSprite* sprites, size_t count)
     for (size_t i = 0; i < count;) {
         const GLuint texture = sprites[i].textureId;
         glBindTexture(GL_TEXTURE_2D, texture);
-        glBegin(GL_QUADS);
         for (; i < count && sprites[i].textureId == texture; ++i) {
+            // Each square a draw of its own: Mesa's software renderer fills a lone square by
+            // another path than squares merged into one draw, and a few pixels would differ from
+            // the squares drawn one by one. GL merges glBegin/glEnd pairs with nothing between
+            // them; a state change, undone at once, ends the draw.
+            if (i > 0) {
+                glDepthMask(GL_TRUE);
+                glDepthMask(GL_FALSE);
+            }
             glColor4fv(sprites[i].color);
+            glBegin(GL_QUADS);
             BillboardCorners(sprites[i].position, sprites[i].size, right, up);
+            glEnd();
         }
-        glEnd();
     }
     glEnable(GL_LIGHTING);
     glPopAttrib();

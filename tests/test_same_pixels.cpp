@@ -1,0 +1,323 @@
+// The faster drawing draws the same pictures, byte for byte off the whole window: meshes compiled in
+// runs of faces against the face-by-face compilation, effects drawn in batches against particle by
+// particle, the HUD without its flushes against the HUD flushed after every text line.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+
+#include "app/App.h"
+#include "game/Emitter.h"
+#include "game/GameObj.h"
+#include "game/GameObjMgr.h"
+#include "hud/Hud.h"
+#include "tests/support/Game.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/Mesh3ds.h"
+#include "tests/support/PerFaceMesh.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TgaFile.h"
+
+// The old HUD's flush after each text line: the text's glyph lists are its only glCallLists, which
+// this test's link sends here (-Wl,--wrap=glCallLists).
+extern "C" void __real_glCallLists(GLsizei n, GLenum type, const GLvoid* lists);
+namespace {
+bool flushEachTextLine = false;
+}
+extern "C" void __wrap_glCallLists(GLsizei n, GLenum type, const GLvoid* lists)
+{
+    __real_glCallLists(n, type, lists);
+    if (flushEachTextLine)
+        glFlush();
+}
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+using Picture = std::vector<unsigned char>;
+
+Picture Grab()
+{
+    glFinish();
+    Picture rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+size_t Differing(const Picture& a, const Picture& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i];
+    return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+bool InFolder(const std::string& dir, const std::function<void()>& body)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::error_code error;
+    std::filesystem::current_path(dir, error);
+    if (error)
+        return false;
+    body();
+    std::filesystem::current_path(previous);
+    return true;
+}
+
+// The view into the projection matrix as the game's camera has it, the identity in the model-view.
+void Look(const btVector3& eye, const btVector3& at, float nearPlane, float farPlane)
+{
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, double(kWidth) / kHeight, nearPlane, farPlane);
+    const btVector3 up = std::abs((at - eye).normalized().y()) > 0.9f ? btVector3(0, 0, 1) : btVector3(0, 1, 0);
+    gluLookAt(eye.x(), eye.y(), eye.z(), at.x(), at.y(), at.z(), up.x(), up.y(), up.z());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// The game's frame state and lights (the backdrop is drawn as the frame draws it) with `body` on
+// top; without the backdrop, on black.
+Picture Frame(const std::function<void()>& body, bool backdrop = true)
+{
+    PrepareFrame();
+    if (backdrop)
+        DrawBackdrop();
+    body();
+    return Grab();
+}
+
+// A mesh loaded twice, once compiled face by face, once in runs.
+struct MeshPair {
+    GameObj perFace, runs;
+
+    bool Load(const std::string& path)
+    {
+        if (!perFace.LoadMesh(path.c_str()) || !runs.LoadMesh(path.c_str()))
+            return false;
+        const MeshCompiler game = SetMeshCompiler(CompileMeshPerFace);
+        perFace.Draw();   // lists compile at the first draw
+        SetMeshCompiler(game);
+        runs.Draw();
+        return true;
+    }
+};
+
+// The mesh's points' centre and radius.
+void Bounds(const GameObj& obj, btVector3& centre, float& radius)
+{
+    btVector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (Lib3dsMesh* mesh = obj.meshFile->meshes; mesh; mesh = mesh->next)
+        for (Lib3dsDword i = 0; i < mesh->points; ++i) {
+            const btVector3 p(mesh->pointL[i].pos[0], mesh->pointL[i].pos[1], mesh->pointL[i].pos[2]);
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+    centre = (lo + hi) * 0.5f;
+    radius = std::max(0.5f * (hi - lo).length(), 1.0f);
+}
+
+// Front, side, above, below, and slant views; every picture must show the mesh.
+const btVector3 kViews[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0.2f}, {-0.6f, 0.5f, -0.6f}};
+
+void ExpectSameFromEveryView(MeshPair& pair, const char* name)
+{
+    btVector3 centre;
+    float radius = 0;
+    Bounds(pair.runs, centre, radius);
+    for (const btVector3& direction : kViews) {
+        SCOPED_TRACE(std::string(name) + " from " + std::to_string(direction.x()) + "," +
+                     std::to_string(direction.y()) + "," + std::to_string(direction.z()));
+        const btVector3 eye = centre + direction.normalized() * (2.2f * radius);
+        Look(eye, centre, 0.05f * radius, 100.0f * radius + 200000.0f);
+        const Picture empty = Frame([] {});
+        const Picture old = Frame([&] { pair.perFace.Draw(); });
+        const Picture now = Frame([&] { pair.runs.Draw(); });
+        EXPECT_GT(Differing(old, empty), old.size() / 200) << "the mesh hardly shows";
+        EXPECT_EQ(Differing(old, now), 0u);
+    }
+}
+
+class SamePixels : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureGlContext(kWidth, kHeight));
+        run = GeneratedDataDir();
+        ASSERT_FALSE(run.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+        InitGL();
+    }
+    std::string run;
+};
+
+TEST_F(SamePixels, GeneratedMeshesInRunsOfFacesAsFaceByFace)
+{
+    for (const char* name : {"fighter", "satellite", "turret", "earth", "bullet"}) {
+        MeshPair pair;
+        bool loaded = false;
+        ASSERT_TRUE(InFolder(run, [&] { loaded = pair.Load("meshes/" + std::string(name) + ".3ds"); }));
+        ASSERT_TRUE(loaded) << name;
+        ExpectSameFromEveryView(pair, name);
+    }
+}
+
+// Two textured materials, faces without a material between them (they keep the texture bound before
+// them, in face order), a material without a map (the binding carries over), one whose map never
+// loaded (texture 0), and the caller's own texture before the first face.
+TEST_F(SamePixels, MaterialRunsAndCarriedTextureBindingsAsFaceByFace)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("textures"));
+    auto texture = [&](const char* file, std::array<unsigned char, 3> a, std::array<unsigned char, 3> b) {
+        TgaImage image;
+        image.width = image.height = 8;
+        for (int i = 0; i < 64; ++i) {
+            const auto& c = ((i / 8 + i % 8) / 2) % 2 ? a : b;
+            image.pixels.insert(image.pixels.end(), c.begin(), c.end());
+        }
+        return WriteTga(dir.File(std::string("textures/") + file), image, false);
+    };
+    ASSERT_TRUE(texture("stripes.tga", {230, 200, 20}, {20, 60, 200}));
+    ASSERT_TRUE(texture("checks.tga", {30, 220, 90}, {200, 30, 160}));
+
+    TestScene scene;
+    TestMaterial striped, checked, plain, lost;
+    striped.name = "Striped";
+    striped.textureMap = "stripes.tga";
+    checked.name = "Checked";
+    checked.textureMap = "checks.tga";
+    checked.diffuse = {0.9f, 0.6f, 0.3f};
+    plain.name = "Plain";
+    plain.diffuse = {0.2f, 0.8f, 0.9f};
+    plain.shininess = 0.6f;
+    lost.name = "Lost";
+    lost.textureMap = "absent.tga";
+    scene.materials = {striped, checked, plain, lost};
+    TestMesh mesh;
+    mesh.name = "Strip";
+    const std::vector<std::string> materials = {"", "Striped", "Striped", "", "", "Checked", "",
+                                                "Plain", "", "Striped", "Lost", "", "Unknown", "Checked"};
+    for (size_t f = 0; f < materials.size(); ++f) {
+        const float x = static_cast<float>(f % 7) * 2.0f - 7.0f, y = f < 7 ? 0.5f : -2.5f;
+        const uint16_t base = static_cast<uint16_t>(mesh.points.size());
+        mesh.points.insert(mesh.points.end(), {{x, y, 0}, {x + 1.8f, y, 0.3f}, {x + 0.4f, y + 1.8f, -0.2f}});
+        mesh.texels.insert(mesh.texels.end(), {{0, 0}, {1, 0}, {0, 1}});
+        mesh.faces.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
+    }
+    mesh.faceMaterials = materials;
+    scene.meshes = {mesh};
+    scene.nodes = {{"Strip", 0, -1, {0, 0, 0}}};
+    const std::string path = dir.File("strip.3ds");
+    ASSERT_TRUE(WriteMesh3ds(path, scene));
+
+    MeshPair pair;
+    bool loaded = false;
+    ASSERT_TRUE(InFolder(dir.Path(), [&] { loaded = pair.Load(path); }));
+    ASSERT_TRUE(loaded);
+
+    // The caller's texture, which the first faces keep: plain red.
+    GLuint red = 0;
+    const unsigned char redPixel[3] = {255, 0, 0};
+    glGenTextures(1, &red);
+    glBindTexture(GL_TEXTURE_2D, red);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, redPixel);
+    for (const btVector3& direction : {btVector3(0, 0, 1), btVector3(0.3f, -0.4f, 1)}) {
+        Look(direction.normalized() * 14.0f, btVector3(0, 0, 0), 0.1f, 200000.0f);
+        auto draw = [&](GameObj& obj) {
+            return Frame([&] {
+                glBindTexture(GL_TEXTURE_2D, red);
+                obj.Draw();
+            });
+        };
+        const Picture old = draw(pair.perFace);
+        EXPECT_EQ(Differing(old, draw(pair.runs)), 0u);
+        EXPECT_GT(Differing(old, Frame([] {})), old.size() / 50) << "the strip hardly shows";
+    }
+    glDeleteTextures(1, &red);
+}
+
+// Fire balls and sparks of two explosions, sparks and smoke, from one seed: at each frame the
+// effects drawn particle by particle and in batches, the one after the other, on black and over the
+// backdrop in turn.
+TEST_F(SamePixels, EffectsInBatchesAsParticleByParticle)
+{
+    ASSERT_TRUE(InFolder(run, [] {
+        App.textures.Load("whitesmoke.tga");
+        App.textures.Load("fire.tga");
+    }));
+    ASSERT_NE(App.textures.Get("fire.tga"), 0u);
+    ASSERT_NE(App.textures.Get("whitesmoke.tga"), 0u);
+    GameObjMgr managers[2];
+    for (GameObjMgr& mgr : managers) {
+        std::srand(23);
+        btVector3 up(0, 1, 0), side(1, 0.2f, 0);
+        mgr.SpawnExplosion(btVector3(0, 0, 0), 2);
+        mgr.SpawnExplosion(btVector3(40, 10, -30), 1);
+        mgr.SpawnSparks(btVector3(-20, 0, 10), side);
+        mgr.SpawnSmoke(btVector3(10, -20, 0), up, nullptr);
+    }
+    Look(btVector3(30, 40, 150), btVector3(0, 0, 0), 1.0f, 200000.0f);
+    const Picture empty = Frame([] {}, false);
+    Frame([] {});   // the stars are made now, off the effects' random numbers
+    const bool batched = Emitter::batched;
+    for (int frame = 1; frame <= 40; ++frame) {
+        Picture pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            Emitter::batched = k == 1;
+            std::srand(1000 + frame);
+            pictures[k] = Frame([&] { managers[k].DrawEffects(); }, frame % 2 == 0);
+        }
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_EQ(Differing(pictures[0], pictures[1]), 0u);
+        if (frame % 8 == 1) {
+            EXPECT_GT(Differing(pictures[0], empty), pictures[0].size() / 200) << "the effects hardly show";
+        }
+    }
+    Emitter::batched = batched;
+}
+
+// Every read-out green, then the shield red, the marker off to a side: the same HUD as when each
+// text line was flushed.
+TEST_F(SamePixels, HudWithoutItsFlushesAsFlushedLineByLine)
+{
+    Hud hud;
+    ASSERT_TRUE(InFolder(run, [&] { hud.Init(); }));
+    ASSERT_NE(hud.font.listBase, 0u);
+    for (int shield : {100, 12}) {
+        HudReadings r;
+        r.viewDir = btVector3(0.3f, -0.1f, -1).normalized();
+        r.side = btVector3(1, 0, 0.3f).normalized();
+        r.cameraPosition = btVector3(-123.5f, 45.25f, 987.0f);
+        r.speed = 41.75f;
+        r.shield = shield;
+        r.hasSatellite = true;
+        r.satellitePosition = r.cameraPosition + btVector3(500, 300, 100);
+        Look(btVector3(0, 0, 100), btVector3(0, 0, 0), 1.0f, 200000.0f);
+        Picture pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            flushEachTextLine = k == 0;
+            pictures[k] = Frame([&] { hud.DrawReadings(r); });
+        }
+        flushEachTextLine = false;
+        EXPECT_EQ(Differing(pictures[0], pictures[1]), 0u) << shield;
+        EXPECT_GT(Differing(pictures[0], Frame([] {})), 1000u) << "the HUD hardly shows";
+    }
+}
+
+} // namespace
