@@ -328,13 +328,24 @@ void ResizeVideo(int width, int height)
     glViewport(0, 0, width, height);
 }
 
+bool SkyHidesClear()
+{
+    for (const Texture& face : skyBox) {
+        if (face.textureId == 0 || face.format != GL_RGB)
+            return false;
+    }
+    return true;
+}
+
 void PrepareFrame()
 {
-    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);   // also the first picture's after play
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The window-filling clear is the dearer half in a software renderer; the sky box overwrites
+    // every pixel of it when it can.
+    glClear(SkyHidesClear() ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);

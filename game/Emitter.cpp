@@ -144,12 +144,8 @@ void DrawBillboards(const ParticleSprite* sprites, size_t count)
 {
     if (count == 0)
         return;
-    glPushAttrib(GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-    glDepthMask(GL_FALSE);
     btVector3 right, up;
-    BillboardAxes(right, up);
+    BeginBillboards(right, up);
     for (size_t i = 0; i < count;) {
         const GLuint texture = sprites[i].textureId;
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -168,8 +164,7 @@ void DrawBillboards(const ParticleSprite* sprites, size_t count)
             glEnd();
         }
     }
-    glEnable(GL_LIGHTING);
-    glPopAttrib();
+    EndBillboards();
 }
 
 bool Emitter::batched = true;

@@ -103,12 +103,22 @@ void DrawSkyBox(const btVector3& center, float size, const Texture faces[6])
     glEnable(GL_LIGHTING);
 }
 
-void BillboardAxes(btVector3& right, btVector3& up)
+void BeginBillboards(btVector3& right, btVector3& up)
 {
+    glPushAttrib(GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glDepthMask(GL_FALSE);
     GLfloat m[16];
     glGetFloatv(GL_PROJECTION_MATRIX, m);
     right = ViewAxis(m, 0);
     up = ViewAxis(m, 1);
+}
+
+void EndBillboards()
+{
+    glEnable(GL_LIGHTING);
+    glPopAttrib();
 }
 
 void BillboardCorners(const btVector3& center, float size, const btVector3& right, const btVector3& up)
@@ -125,18 +135,13 @@ void BillboardCorners(const btVector3& center, float size, const btVector3& righ
 
 void DrawBillboard(const btVector3& center, float size, GLuint texture)
 {
-    glPushAttrib(GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
-    glDisable(GL_LIGHTING);
-    glEnable(GL_TEXTURE_2D);
-    glDepthMask(GL_FALSE);
     btVector3 right, up;
-    BillboardAxes(right, up);
+    BeginBillboards(right, up);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBegin(GL_QUADS);
     BillboardCorners(center, size, right, up);
     glEnd();
-    glEnable(GL_LIGHTING);
-    glPopAttrib();
+    EndBillboards();
 }
 
 void DrawStars()

@@ -20,6 +20,7 @@
 
 #include "app/App.h"
 #include "game/Emitter.h"
+#include "render/Texture.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
 #include "hud/Hud.h"
@@ -28,20 +29,8 @@
 #include "tests/support/Mesh3ds.h"
 #include "tests/support/PerFaceMesh.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextLineFlush.h"
 #include "tests/support/TgaFile.h"
-
-// The old HUD's flush after each text line: the text's glyph lists are its only glCallLists, which
-// this test's link sends here (-Wl,--wrap=glCallLists).
-extern "C" void __real_glCallLists(GLsizei n, GLenum type, const GLvoid* lists);
-namespace {
-bool flushEachTextLine = false;
-}
-extern "C" void __wrap_glCallLists(GLsizei n, GLenum type, const GLvoid* lists)
-{
-    __real_glCallLists(n, type, lists);
-    if (flushEachTextLine)
-        glFlush();
-}
 
 namespace {
 
@@ -231,12 +220,7 @@ TEST_F(SamePixels, MaterialRunsAndCarriedTextureBindingsAsFaceByFace)
     ASSERT_TRUE(loaded);
 
     // The caller's texture, which the first faces keep: plain red.
-    GLuint red = 0;
-    const unsigned char redPixel[3] = {255, 0, 0};
-    glGenTextures(1, &red);
-    glBindTexture(GL_TEXTURE_2D, red);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, redPixel);
+    const GLuint red = MakeSolidTexture(255, 0, 0);
     for (const btVector3& direction : {btVector3(0, 0, 1), btVector3(0.3f, -0.4f, 1)}) {
         Look(direction.normalized() * 14.0f, btVector3(0, 0, 0), 0.1f, 200000.0f);
         auto draw = [&](GameObj& obj) {
@@ -311,13 +295,55 @@ TEST_F(SamePixels, HudWithoutItsFlushesAsFlushedLineByLine)
         Look(btVector3(0, 0, 100), btVector3(0, 0, 0), 1.0f, 200000.0f);
         Picture pictures[2];
         for (int k = 0; k < 2; ++k) {
-            flushEachTextLine = k == 0;
+            SetTextLineFlush(k == 0);
             pictures[k] = Frame([&] { hud.DrawReadings(r); });
         }
-        flushEachTextLine = false;
+        SetTextLineFlush(false);
         EXPECT_EQ(Differing(pictures[0], pictures[1]), 0u) << shield;
         EXPECT_GT(Differing(pictures[0], Frame([] {})), 1000u) << "the HUD hardly shows";
     }
+}
+
+// With the six sky faces loaded the frame leaves the colours uncleared: from every side of the free
+// camera, the frame over a window of another colour is the frame over a window cleared grey. A face
+// missing, or one with an alpha channel, and the clear is back.
+TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
+{
+    const char* const files[6] = {"textures/sky_spaceft.tga", "textures/sky_spacebk.tga", "textures/sky_spacelf.tga",
+                                  "textures/sky_spacert.tga", "textures/sky_spaceup.tga", "textures/sky_spacedn.tga"};
+    EXPECT_FALSE(SkyHidesClear()) << "no sky loaded";
+    bool loaded = true;
+    ASSERT_TRUE(InFolder(run, [&] {
+        for (int face = 0; face < 6; ++face)
+            loaded = LoadTexture(files[face], skyBox[face]) && loaded;
+    }));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(SkyHidesClear());
+    const btVector3 eye = App.camera.GetPosition();
+    const btVector3 looks[] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0.01f}, {0, -1, 0.01f},
+                               {1, 1, 1}, {-1, -1, 1}, {1, -1, -1}, {-0.3f, 0.2f, 1}};
+    for (const btVector3& look : looks) {
+        SCOPED_TRACE(std::to_string(look.x()) + "," + std::to_string(look.y()) + "," + std::to_string(look.z()));
+        Look(eye, eye + look * 100.0f, 0.1f, 1e11f);
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const Picture uncleared = Frame([] {});
+        const Picture cleared = Frame([] {
+            glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            DrawBackdrop();
+        });
+        EXPECT_EQ(Differing(uncleared, cleared), 0u);
+    }
+    skyBox[2].format = GL_RGBA;
+    EXPECT_FALSE(SkyHidesClear()) << "a face with alpha";
+    skyBox[2].format = GL_RGB;
+    const GLuint kept = skyBox[4].textureId;
+    skyBox[4].textureId = 0;
+    EXPECT_FALSE(SkyHidesClear()) << "a face missing";
+    skyBox[4].textureId = kept;
+    for (Texture& face : skyBox)
+        face.textureId = 0;   // the other tests clear their frames
 }
 
 } // namespace
