@@ -135,10 +135,18 @@ void ExpectSameFromEveryView(MeshPair& pair, const char* name)
         const btVector3 eye = centre + direction.normalized() * (2.2f * radius);
         Look(eye, centre, 0.05f * radius, 100.0f * radius + 200000.0f);
         const Picture empty = Frame([] {});
-        const Picture old = Frame([&] { pair.perFace.Draw(); });
-        const Picture now = Frame([&] { pair.runs.Draw(); });
-        EXPECT_GT(Differing(old, empty), old.size() / 200) << "the mesh hardly shows";
-        EXPECT_EQ(Differing(old, now), 0u);
+        for (bool lit : {true, false}) {   // the game draws the Earth unlit, in its texture and colour
+            auto draw = [lit](GameObj& obj) {
+                return Frame([&] {
+                    if (!lit)
+                        glDisable(GL_LIGHTING);
+                    obj.Draw();
+                });
+            };
+            const Picture old = draw(pair.perFace);
+            EXPECT_GT(Differing(old, empty), old.size() / 200) << "the mesh hardly shows; lit " << lit;
+            EXPECT_EQ(Differing(old, draw(pair.runs)), 0u) << "lit " << lit;
+        }
     }
 }
 
@@ -236,7 +244,8 @@ TEST_F(SamePixels, MaterialRunsAndCarriedTextureBindingsAsFaceByFace)
     glDeleteTextures(1, &red);
 }
 
-// Fire balls and sparks of two explosions, sparks and smoke, from one seed: at each frame the
+// Fire balls and sparks of two explosions, sparks (some too thin to set a width) and smoke, from
+// one seed: at each frame the
 // effects drawn particle by particle and in batches, the one after the other, on black and over the
 // backdrop in turn.
 TEST_F(SamePixels, EffectsInBatchesAsParticleByParticle)
@@ -254,6 +263,7 @@ TEST_F(SamePixels, EffectsInBatchesAsParticleByParticle)
         mgr.SpawnExplosion(btVector3(0, 0, 0), 2);
         mgr.SpawnExplosion(btVector3(40, 10, -30), 1);
         mgr.SpawnSparks(btVector3(-20, 0, 10), side);
+        mgr.SpawnSparks(btVector3(20, 5, 0), side)->sizeSpread = 5.0f;   // widths of 0 and below too
         mgr.SpawnSmoke(btVector3(10, -20, 0), up, nullptr);
     }
     Look(btVector3(30, 40, 150), btVector3(0, 0, 0), 1.0f, 200000.0f);

@@ -28,6 +28,7 @@
 #include "app/Frame.h"
 #include "app/FrameTiming.h"
 #include "bench/frame/Plot.h"
+#include "game/Effects.h"
 #include "game/Emitter.h"
 #include "hud/Hud.h"
 #include "game/GameObj.h"
@@ -62,9 +63,9 @@ enum Phase { kFrame, kBackdrop, kObjects, kPhysics, kHud, kUpdate, kSwap, kPhase
 const char* const kPhaseNames[kPhaseCount] = {"frame", "backdrop", "objects", "physics", "hud", "update", "swap"};
 
 // Where the GL floor's frame goes: each piece drawn alone, as the game draws it, then glFinish.
-enum Piece { kClear, kSkyBox, kEarth, kSunAndStars, kSatellite, kTurrets, kCraft, kHudPiece, kPieceCount };
+enum Piece { kClear, kSkyBox, kEarth, kSunAndStars, kSatellite, kTurrets, kCraft, kHudPiece, kEffectsFloor, kPieceCount };
 const char* const kPieceNames[kPieceCount] = {"clear", "sky box", "Earth", "sun+stars", "satellite", "turrets",
-                                              "craft", "HUD"};
+                                              "craft", "HUD", "fx floor"};
 
 struct Spread {
     double median = 0, p99 = 0;
@@ -252,6 +253,42 @@ double BareGlFrame()
     return MsSince(start);
 }
 
+// The effects' floor: every live effect particle where it is now, the squares in one primitive and
+// the lines in another, with one state (additive, the fire texture, no depth writes, no lighting).
+// What the effects would cost with no state of their own at all; the pictures are not the game's.
+void DrawEffectsFloor()
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
+    btVector3 right, up;
+    BeginBillboards(right, up);
+    glBindTexture(GL_TEXTURE_2D, App.textures.Get("fire.tga"));
+    auto streaky = [](const Emitter& e) {
+        return (e.flags & kEmitStreak) || (!(e.flags & kEmitBillboard) && e.drawCallback != AdditiveBillboard);
+    };
+    glBegin(GL_QUADS);
+    for (const Emitter* e = App.gameObjMgr.FirstEffect(); e; e = e->nextEffect.get())
+        for (const Particle* p = streaky(*e) ? nullptr : e->firstParticle.get(); p; p = p->nextParticle.get()) {
+            glColor4fv(p->color);
+            BillboardCorners(p->position, p->size, right, up);
+        }
+    glEnd();
+    EndBillboards();
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_LINES);
+    for (const Emitter* e = App.gameObjMgr.FirstEffect(); e; e = e->nextEffect.get())
+        for (const Particle* p = streaky(*e) ? e->firstParticle.get() : nullptr; p; p = p->nextParticle.get()) {
+            glColor4fv(p->color);
+            glVertex3f(p->previousPosition.x(), p->previousPosition.y(), p->previousPosition.z());
+            glVertex3f(p->position.x(), p->position.y(), p->position.z());
+        }
+    glEnd();
+    glPopAttrib();
+}
+
 // The floor frame piece by piece, each with the game's own drawing call and a glFinish after it,
 // into the back buffer that the next frame clears. Adds one sample to each of `samples`.
 void TimePieces(std::vector<double> (&samples)[kPieceCount])
@@ -287,6 +324,8 @@ void TimePieces(std::vector<double> (&samples)[kPieceCount])
     glLoadIdentity();
     App.hud.Draw();
     done(kHudPiece);
+    DrawEffectsFloor();
+    done(kEffectsFloor);
 }
 
 // The steps of the game's iteration that end a timed phase, and whether the phase draws (its end
