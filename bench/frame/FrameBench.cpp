@@ -350,12 +350,21 @@ void TopUpLoad(const Result& r, Emitter& extraShots)
 
 // The drawing of earlier builds, for the comparison rows: meshes compiled face by face, particles
 // drawn one by one, a flush after each line of text and after the lights (which end the backdrop;
-// the HUD's own last flush came right before the frame's).
+// the HUD's own last flush came right before the frame's), and the colours cleared under the sky
+// box (OldClear, before each game frame).
 void DrawOldWay()
 {
     SetMeshCompiler(CompileMeshPerFace);
     Emitter::batched = false;
     SetTextLineFlush(true);
+}
+
+void OldClear()
+{
+    if (App.pictureShown)
+        return;
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 // A machine without a GPU and with two cores: the process on CPUs 0 and 1, the renderer with two
@@ -400,7 +409,11 @@ void MeasureInChild(Result& r)
     SetUpExtraShots(extraShots);
     std::srand(12345);
     Autopilot pilot(PilotPlan::kFight, 1);
-    hooks.beforeHeldKeys = [&pilot] { pilot.Fly(); };
+    hooks.beforeHeldKeys = [&pilot, oldFlushes] {
+        if (oldFlushes)
+            OldClear();
+        pilot.Fly();
+    };
     std::vector<double> samples[kPhaseCount];
     for (auto& s : samples)
         s.reserve(kMeasuredFrames);
@@ -661,12 +674,17 @@ bool WritePng(const std::string& path, const std::string& fontPath, const std::v
 int main(int argc, char** argv)
 {
     // Optional arguments: --only=SHOTS,EFFECTS measures that one configuration (for a profiler),
-    // then the folder the game's data was generated into and the output folder.
+    // --compare-only runs only the old drawing against the new, then the folder the game's data was generated into and the output folder.
     int onlyShots = -1, onlyEffects = -1;
+    bool compareOnly = false;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         if (std::sscanf(argv[i], "--only=%d,%d", &onlyShots, &onlyEffects) == 2)
             continue;
+        if (std::strcmp(argv[i], "--compare-only") == 0) {
+            compareOnly = true;
+            continue;
+        }
         folders.push_back(argv[i]);
     }
     const std::string runDir = folders.size() > 0 ? folders[0] : SKYVANE_RUN_DIR;
@@ -696,7 +714,7 @@ int main(int argc, char** argv)
     std::vector<Result> results;
     for (int effects : kEffectLoads) {
         for (int projectiles : kProjectileLoads) {
-            if (onlyShots >= 0 && (projectiles != onlyShots || effects != onlyEffects))
+            if (compareOnly || (onlyShots >= 0 && (projectiles != onlyShots || effects != onlyEffects)))
                 continue;
             Result r;
             r.projectiles = projectiles;
@@ -710,7 +728,8 @@ int main(int argc, char** argv)
             results.push_back(r);
         }
     }
-    PrintTable(results);
+    if (!results.empty())
+        PrintTable(results);
 
     // The comparison: the default battle on all cores and on two, and 100 live effects, each drawn
     // the old way and the new, one after the other, twice over.
@@ -741,6 +760,8 @@ int main(int argc, char** argv)
             return 1;
     }
 
+    if (results.empty())
+        return 0;
     const std::string csv = outDir + "/frame_bench.csv";
     const std::string png = outDir + "/frame_bench.png";
     if (!WriteCsv(csv, results) || !WritePng(png, runDir + "/fonts/VeraMono.ttf", results)) {
