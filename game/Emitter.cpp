@@ -472,7 +472,9 @@ void Emitter::StepAndDraw()
     const bool custom = (kind & (kEmitCustom | kEmitCustomDraw)) != 0;
     // Batched, each particle is drawn as it stands after its fade and growth, before it moves; the
     // sprites go to GL after the step, in the same order, and the renderer draws the same pixels.
-    const bool batch = batched && ((kind & (kEmitStreak | kEmitBillboard | kEmitProjectile)) || (custom && drawBatch));
+    // Shots stay one line each: three pixels wide, merged into one primitive, the software
+    // renderer draws a few of their pixels otherwise.
+    const bool batch = batched && ((kind & (kEmitStreak | kEmitBillboard)) || (custom && drawBatch));
     static std::vector<ParticleSprite> sprites;   // main thread only; kept to spare the allocations
     sprites.clear();
     Particle* p = firstParticle.get();
@@ -527,10 +529,6 @@ void Emitter::StepAndDraw()
             DrawStreaks(sprites.data(), sprites.size(), false);
         } else if (kind & kEmitBillboard) {
             DrawBillboards(sprites.data(), sprites.size());
-        } else if (kind & kEmitProjectile) {
-            for (ParticleSprite& shot : sprites)
-                shot.size = 3.0f;
-            DrawStreaks(sprites.data(), sprites.size(), false);
         } else {
             drawBatch(sprites.data(), sprites.size(), this);
         }

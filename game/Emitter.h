@@ -135,8 +135,8 @@ public:
     // contact walk, never from inside a StepAndDraw of the same emitter.
     Particle* RemoveParticle(Particle* p);
 
-    // True in the game: StepAndDraw draws streaks, squares, shots and custom draws that have a
-    // batch routine in one go after the step. Tests and the frame benchmark turn it off to draw
+    // True in the game: StepAndDraw draws streaks, squares and custom draws that have a batch
+    // routine in one go after the step (shots stay one by one). Tests and the frame benchmark turn it off to draw
     // particle by particle, as earlier builds did, and compare. Main thread.
     static bool batched;
 

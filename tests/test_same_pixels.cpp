@@ -24,6 +24,7 @@
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
 #include "hud/Hud.h"
+#include "physics/PhysicsMgr.h"
 #include "tests/support/Game.h"
 #include "tests/support/GlContext.h"
 #include "tests/support/Mesh3ds.h"
@@ -282,6 +283,52 @@ TEST_F(SamePixels, EffectsInBatchesAsParticleByParticle)
         if (frame % 8 == 1) {
             EXPECT_GT(Differing(pictures[0], empty), pictures[0].size() / 200) << "the effects hardly show";
         }
+    }
+    Emitter::batched = batched;
+}
+
+// A volley of shots in flight, each frame drawn with batching off and then on from the same places (the
+// draw reads each shot's body into its position).
+TEST_F(SamePixels, ShotsTheSameWithBatchingOn)
+{
+    ASSERT_TRUE(App.physicsMgr.World() || App.physicsMgr.Init());
+    Emitter gun;
+    gun.flags = kEmitProjectile;
+    gun.direction = btVector3(0, 0, 1);
+    gun.directionSpread = 40;
+    gun.positionSpread = 40;
+    gun.speedBase = 500;
+    gun.lifeBase = 500;
+    gun.burstSize = 40;
+    gun.interval = 1000;
+    gun.color[1] = 0.5f;
+    gun.color[2] = 0.2f;
+    std::srand(5);
+    gun.Trigger();
+    Look(btVector3(-60, 120, -80), btVector3(0, 0, 40), 1.0f, 200000.0f);
+    const Picture empty = Frame([] {}, false);
+    const bool batched = Emitter::batched;
+    for (int frame = 1; frame <= 6; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        App.physicsMgr.Step(1.0f / 60.0f);
+        struct Kept {
+            btVector3 previous;
+            int32_t life;
+        };
+        std::vector<Kept> kept;
+        for (const Particle* p = gun.firstParticle.get(); p; p = p->nextParticle.get())
+            kept.push_back({p->position, p->life});
+        Emitter::batched = false;
+        const Picture old = Frame([&] { gun.StepAndDraw(); }, false);
+        size_t i = 0;
+        for (Particle* p = gun.firstParticle.get(); p; p = p->nextParticle.get(), ++i) {
+            p->position = kept[i].previous;
+            p->life = kept[i].life;
+        }
+        Emitter::batched = true;
+        const Picture now = Frame([&] { gun.StepAndDraw(); }, false);
+        EXPECT_EQ(Differing(old, now), 0u);
+        EXPECT_GT(Differing(old, empty), 100u) << "the shots hardly show";
     }
     Emitter::batched = batched;
 }
