@@ -287,8 +287,8 @@ TEST_F(SamePixels, EffectsInBatchesAsParticleByParticle)
     Emitter::batched = batched;
 }
 
-// A volley of shots in flight, each frame drawn with batching off and then on from the same places (the
-// draw reads each shot's body into its position).
+// A volley of shots in flight, each frame drawn with batching off and then on from the same places
+// (the draw reads each shot's body into its position).
 TEST_F(SamePixels, ShotsTheSameWithBatchingOn)
 {
     ASSERT_TRUE(App.physicsMgr.World() || App.physicsMgr.Init());
