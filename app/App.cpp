@@ -326,10 +326,13 @@ void ResizeVideo(int width, int height)
     }
     glMatrixMode(GL_PROJECTION);
     glViewport(0, 0, width, height);
+    App.camera.ForgetView();   // a new mode may come with a new context
 }
 
 bool SkyHidesClear()
 {
+    if (!App.camera.ViewLoaded())
+        return false;
     for (const Texture& face : skyBox) {
         if (face.textureId == 0 || face.format != GL_RGB)
             return false;

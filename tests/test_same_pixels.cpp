@@ -361,27 +361,40 @@ TEST_F(SamePixels, HudWithoutItsFlushesAsFlushedLineByLine)
     }
 }
 
-// With the six sky faces loaded the frame leaves the colours uncleared: from every side of the free
-// camera, the frame over a window of another colour is the frame over a window cleared grey. A face
-// missing, or one with an alpha channel, and the clear is back.
+// With the six sky faces loaded and the camera's view in place the frame leaves the colours
+// uncleared: from every side of the free camera, and in a view the camera did not load, the frame
+// over a window of another colour is the frame over a window cleared grey. A face missing, or one
+// with an alpha channel, and the clear is back.
 TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
 {
     const char* const files[6] = {"textures/sky_spaceft.tga", "textures/sky_spacebk.tga", "textures/sky_spacelf.tga",
                                   "textures/sky_spacert.tga", "textures/sky_spaceup.tga", "textures/sky_spacedn.tga"};
+    App.camera.Apply();
     EXPECT_FALSE(SkyHidesClear()) << "no sky loaded";
+    App.camera.ForgetView();
     bool loaded = true;
     ASSERT_TRUE(InFolder(run, [&] {
         for (int face = 0; face < 6; ++face)
             loaded = LoadTexture(files[face], skyBox[face]) && loaded;
     }));
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(SkyHidesClear());
-    const btVector3 eye = App.camera.GetPosition();
-    const btVector3 looks[] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0.01f}, {0, -1, 0.01f},
-                               {1, 1, 1}, {-1, -1, 1}, {1, -1, -1}, {-0.3f, 0.2f, 1}};
-    for (const btVector3& look : looks) {
-        SCOPED_TRACE(std::to_string(look.x()) + "," + std::to_string(look.y()) + "," + std::to_string(look.z()));
-        Look(eye, eye + look * 100.0f, 0.1f, 1e11f);
+    EXPECT_FALSE(SkyHidesClear()) << "no view of the camera's loaded yet";
+    // The free camera turned about: pitch and yaw steps, degrees, each view loaded by Apply as the
+    // frame before it does; then a projection the camera did not load (as before the first game
+    // frame, or after a detach), where the clear must stay.
+    const float turns[][2] = {{0, 0}, {0, 90}, {0, 90}, {0, 90}, {90, 0}, {180, 0}, {45, 45}, {-100, 30}, {20, 200}};
+    for (int view = 0; view <= 9; ++view) {
+        SCOPED_TRACE("view " + std::to_string(view));
+        if (view < 9) {
+            App.camera.AddPitch(turns[view][0]);
+            App.camera.AddYaw(turns[view][1]);
+            App.camera.Apply();
+            EXPECT_TRUE(SkyHidesClear());
+        } else {
+            Look(btVector3(0, 0, 0), btVector3(0, 0, -1), 0.1f, 10.0f);   // the sky box beyond its far plane
+            App.camera.ForgetView();
+            EXPECT_FALSE(SkyHidesClear());
+        }
         glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         const Picture uncleared = Frame([] {});
@@ -392,6 +405,7 @@ TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
         });
         EXPECT_EQ(Differing(uncleared, cleared), 0u);
     }
+    App.camera.Apply();
     skyBox[2].format = GL_RGBA;
     EXPECT_FALSE(SkyHidesClear()) << "a face with alpha";
     skyBox[2].format = GL_RGB;
@@ -401,6 +415,7 @@ TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
     skyBox[4].textureId = kept;
     for (Texture& face : skyBox)
         face.textureId = 0;   // the other tests clear their frames
+    App.camera.ForgetView();
 }
 
 } // namespace
