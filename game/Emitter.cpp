@@ -475,7 +475,11 @@ void Emitter::StepAndDraw()
     // Shots stay one line each: three pixels wide, merged into one primitive, the software
     // renderer draws a few of their pixels otherwise.
     const bool batch = batched && ((kind & (kEmitStreak | kEmitBillboard)) || (custom && drawBatch));
-    static std::vector<ParticleSprite> sprites;   // main thread only; kept to spare the allocations
+    // Main thread only; made once at its full size, so no frame allocates and the heap's use after
+    // a burst of effects is what it was before.
+    static std::vector<ParticleSprite> sprites;
+    if (sprites.capacity() < static_cast<size_t>(kParticleCap))
+        sprites.reserve(static_cast<size_t>(kParticleCap));
     sprites.clear();
     Particle* p = firstParticle.get();
     while (p) {
