@@ -246,7 +246,6 @@ void DrawBackdrop()
     glLightfv(GL_LIGHT1, GL_SPECULAR, glow);
     glLightfv(GL_LIGHT1, GL_AMBIENT, glow);
     glEnable(GL_LIGHT1);
-    glFlush();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -327,15 +326,29 @@ void ResizeVideo(int width, int height)
     }
     glMatrixMode(GL_PROJECTION);
     glViewport(0, 0, width, height);
+    App.camera.ForgetView();   // a new mode may come with a new context
+}
+
+bool SkyHidesClear()
+{
+    if (!App.camera.ViewLoaded())
+        return false;
+    for (const Texture& face : skyBox) {
+        if (face.textureId == 0 || face.format != GL_RGB)
+            return false;
+    }
+    return true;
 }
 
 void PrepareFrame()
 {
-    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);   // also the first picture's after play
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The window-filling clear is the dearer half in a software renderer; the sky box overwrites
+    // every pixel of it when it can.
+    glClear(SkyHidesClear() ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);

@@ -96,8 +96,16 @@ void PollEvents(bool& quit);
 // SDL gives no surface.
 void ResizeVideo(int width, int height);
 
-// DrawFrame's first step (app/Frame.h): clears the window and sets the frame's state (depth test,
-// lighting, light 0, texturing, blending, alpha test, white colour, identity model-view).
+// Whether the sky box hides the whole window: the camera's perspective view is loaded (not before
+// the first game frame's, nor after a detach or a new video mode) and all six faces are loaded from
+// images without alpha. Drawn around the eye with depth testing off, far inside the far plane, its
+// texels then replace every pixel whatever the alpha test and blending (alpha 1), from any view.
+bool SkyHidesClear();
+
+// DrawFrame's first step (app/Frame.h): clears the depth buffer, and the colours too unless the sky
+// box the frame draws next hides them all (SkyHidesClear); sets the grey clear colour and the
+// frame's state (depth test, lighting, light 0, texturing, blending, alpha test, white colour,
+// identity model-view).
 void PrepareFrame();
 
 // DrawFrame's physics step: one sub-step of App.physicsMgr with the contact walk. The first call

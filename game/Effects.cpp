@@ -52,6 +52,34 @@ void SetExplosionCommon(Emitter* e, const btVector3& point, int n, GLuint fireTe
     e->spawnCallback = ScatterDirection;
 }
 
+// The explosion's drawing state for as long as it lives: the model-view matrix at the identity and
+// additive blending, with the matrix mode, the matrix, the blending and `moreBits` of the
+// attributes put back after.
+class AdditiveState {
+public:
+    explicit AdditiveState(GLbitfield moreBits)
+    {
+        glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | moreBits);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    }
+    ~AdditiveState()
+    {
+        glPopAttrib();
+        glPopMatrix();
+        glMatrixMode(static_cast<GLenum>(matrixMode));
+    }
+    AdditiveState(const AdditiveState&) = delete;
+    AdditiveState& operator=(const AdditiveState&) = delete;
+
+private:
+    GLint matrixMode = GL_MODELVIEW;
+};
+
 } // namespace
 
 void ScatterDirection(Particle* p, Emitter* /*e*/)
@@ -66,41 +94,35 @@ void ScatterDirection(Particle* p, Emitter* /*e*/)
 
 void AdditiveBillboard(Particle* p, Emitter* /*e*/)
 {
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    const AdditiveState state(0);
     glDepthMask(GL_FALSE);
     DrawBillboard(p->position, p->size, p->textureId);
     glDepthMask(GL_TRUE);
-    glPopAttrib();
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode));
 }
 
 void AdditiveStreak(Particle* p, Emitter* /*e*/)
 {
-    GLint matrixMode = GL_MODELVIEW;
-    glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_ENABLE_BIT | GL_LINE_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    const AdditiveState state(GL_LINE_BIT);
     glColor4fv(p->color);
     SetStreakWidth(p->size);
     glBegin(GL_LINES);
     glVertex3f(p->previousPosition.x(), p->previousPosition.y(), p->previousPosition.z());
     glVertex3f(p->position.x(), p->position.y(), p->position.z());
     glEnd();
-    glPopAttrib();
-    glPopMatrix();
-    glMatrixMode(static_cast<GLenum>(matrixMode));
+}
+
+void AdditiveBillboards(const ParticleSprite* sprites, size_t count, Emitter* /*e*/)
+{
+    const AdditiveState state(0);
+    glDepthMask(GL_FALSE);
+    DrawBillboards(sprites, count);
+    glDepthMask(GL_TRUE);
+}
+
+void AdditiveStreaks(const ParticleSprite* sprites, size_t count, Emitter* /*e*/)
+{
+    const AdditiveState state(GL_LINE_BIT);
+    DrawStreaks(sprites, count, true);
 }
 
 Emitter* GameObjMgr::NewEffectEmitter()
@@ -201,6 +223,7 @@ Emitter* GameObjMgr::SpawnExplosion(const btVector3& point, int size)
     balls->speedSpread = 0.1f;
     balls->burstSize = 10;
     balls->drawCallback = AdditiveBillboard;
+    balls->drawBatch = AdditiveBillboards;
 
     Emitter* sparks = NewEffectEmitter();
     SetExplosionCommon(sparks, point, n, fire);
@@ -212,6 +235,7 @@ Emitter* GameObjMgr::SpawnExplosion(const btVector3& point, int size)
     sparks->speedSpread = 1.0f;
     sparks->burstSize = 30;
     sparks->drawCallback = AdditiveStreak;
+    sparks->drawBatch = AdditiveStreaks;
     return sparks;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 #include <BulletDynamics/Dynamics/btRigidBody.h>
 #include <LinearMath/btTransform.h>
@@ -95,14 +96,78 @@ btVector3 RandomDirection(const btVector3& v, double spreadDegrees)
                      static_cast<btScalar>(wz + (vz - wz) * c + cz * s));
 }
 
-void SetStreakWidth(float width)
+float StreakWidth(float width)
 {
     // GL draws an aliased line at its width rounded to whole pixels, and at one pixel when that
     // rounds to none. Handing it the width so rounded draws the same line, and keeps the driver from
     // building a new rasteriser state for every spark's random width.
-    if (width > 0.0f)
-        glLineWidth(std::max(1.0f, std::round(width)));
+    return std::max(1.0f, std::round(width));
 }
+
+void SetStreakWidth(float width)
+{
+    if (width > 0.0f)
+        glLineWidth(StreakWidth(width));
+}
+
+void DrawStreaks(const ParticleSprite* sprites, size_t count, bool widthPerStreak)
+{
+    GLfloat before = 0.0f;
+    if (widthPerStreak)
+        glGetFloatv(GL_LINE_WIDTH, &before);
+    glPushAttrib(GL_LIGHTING_BIT);
+    glShadeModel(GL_FLAT);   // each line's colour uninterpolated, as DrawBillboards has it
+    bool open = false;
+    float drawn = -1.0f;   // -1: the width in effect, never set here
+    for (size_t i = 0; i < count; ++i) {
+        const ParticleSprite& s = sprites[i];
+        const float width = s.size > 0.0f ? StreakWidth(s.size) : widthPerStreak ? before : drawn;
+        if (!open || width != drawn) {
+            if (open)
+                glEnd();
+            if (width > 0.0f)
+                glLineWidth(width);
+            drawn = width;
+            glBegin(GL_LINES);
+            open = true;
+        }
+        glColor4fv(s.color);
+        glVertex3f(s.previousPosition.x(), s.previousPosition.y(), s.previousPosition.z());
+        glVertex3f(s.position.x(), s.position.y(), s.position.z());
+    }
+    if (open)
+        glEnd();
+    glPopAttrib();
+}
+
+void DrawBillboards(const ParticleSprite* sprites, size_t count)
+{
+    if (count == 0)
+        return;
+    btVector3 right, up;
+    BeginBillboards(right, up);
+    for (size_t i = 0; i < count;) {
+        const GLuint texture = sprites[i].textureId;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        for (; i < count && sprites[i].textureId == texture; ++i) {
+            // Each square a draw of its own: Mesa's software renderer fills a lone square by
+            // another path than squares merged into one draw, and a few pixels would differ from
+            // the squares drawn one by one. GL merges glBegin/glEnd pairs with nothing between
+            // them; a state change, undone at once, ends the draw.
+            if (i > 0) {
+                glDepthMask(GL_TRUE);
+                glDepthMask(GL_FALSE);
+            }
+            glColor4fv(sprites[i].color);
+            glBegin(GL_QUADS);
+            BillboardCorners(sprites[i].position, sprites[i].size, right, up);
+            glEnd();
+        }
+    }
+    EndBillboards();
+}
+
+bool Emitter::batched = true;
 
 // ---- Projectile ----
 
@@ -309,7 +374,7 @@ Emitter::Emitter()
       color{1, 1, 1, 1}, direction(0, 1, 0), directionSpread(1), origin(0, 0, 0),
       positionSpread(0), maxParticles(100), interval(1), speedBase(5), speedSpread(0),
       textureId(0), owner(nullptr), burstSize(1), lifetime(-1), fade(0), growth(0),
-      drawCallback(nullptr), spawnCallback(nullptr), lastParticle(nullptr), triggerCount(0),
+      drawCallback(nullptr), spawnCallback(nullptr), drawBatch(nullptr), lastParticle(nullptr), triggerCount(0),
       liveCount(0), prevEffect(nullptr)
 {
 }
@@ -404,6 +469,18 @@ void Emitter::StepAndDraw()
     glEnable(GL_POINT_SMOOTH);
 
     const uint32_t kind = flags & 0xff;
+    const bool custom = (kind & (kEmitCustom | kEmitCustomDraw)) != 0;
+    // Batched, each particle is drawn as it stands after its fade and growth, before it moves; the
+    // sprites go to GL after the step, in the same order, and the renderer draws the same pixels.
+    // Shots stay one line each: three pixels wide, merged into one primitive, the software
+    // renderer draws a few of their pixels otherwise.
+    const bool batch = batched && ((kind & (kEmitStreak | kEmitBillboard)) || (custom && drawBatch));
+    // Main thread only; made once at its full size, so no frame allocates and the heap's use after
+    // a burst of effects is what it was before.
+    static std::vector<ParticleSprite> sprites;
+    if (sprites.capacity() < static_cast<size_t>(kParticleCap))
+        sprites.reserve(static_cast<size_t>(kParticleCap));
+    sprites.clear();
     Particle* p = firstParticle.get();
     while (p) {
         if (!p->alive) {
@@ -415,21 +492,28 @@ void Emitter::StepAndDraw()
             p->color[3] = static_cast<float>(p->life) * fade / static_cast<float>(p->initialLife);
         if (growth > 0)
             p->size *= growth;
-        glColor4fv(p->color);
-
-        if (kind & kEmitStreak) {
-            SetStreakWidth(p->size);
-            DrawLine(p->previousPosition, p->position);
-        } else if (kind & kEmitBillboard) {
-            DrawBillboard(p->position, p->size, p->textureId);
-        } else if (kind & kEmitProjectile) {
+        if ((kind & (kEmitStreak | kEmitBillboard)) == 0 && (kind & kEmitProjectile)) {
             p->previousPosition = p->position;
             if (btRigidBody* body = p->projectile.Body())
                 p->position = body->getWorldTransform().getOrigin();
-            glLineWidth(3.0f);
-            DrawLine(p->previousPosition, p->position);
-        } else if ((kind & (kEmitCustom | kEmitCustomDraw)) && drawCallback) {
-            drawCallback(p, this);
+        }
+
+        if (batch) {
+            sprites.push_back({p->position, p->previousPosition, p->size, p->textureId,
+                               {p->color[0], p->color[1], p->color[2], p->color[3]}});
+        } else {
+            glColor4fv(p->color);
+            if (kind & kEmitStreak) {
+                SetStreakWidth(p->size);
+                DrawLine(p->previousPosition, p->position);
+            } else if (kind & kEmitBillboard) {
+                DrawBillboard(p->position, p->size, p->textureId);
+            } else if (kind & kEmitProjectile) {
+                glLineWidth(3.0f);
+                DrawLine(p->previousPosition, p->position);
+            } else if (custom && drawCallback) {
+                drawCallback(p, this);
+            }
         }
 
         p->life -= 1;
@@ -442,6 +526,16 @@ void Emitter::StepAndDraw()
             p->position += p->direction * p->speed;
         }
         p = p->nextParticle.get();
+    }
+
+    if (!sprites.empty()) {
+        if (kind & kEmitStreak) {
+            DrawStreaks(sprites.data(), sprites.size(), false);
+        } else if (kind & kEmitBillboard) {
+            DrawBillboards(sprites.data(), sprites.size());
+        } else {
+            drawBatch(sprites.data(), sprites.size(), this);
+        }
     }
 
     glPopAttrib();

@@ -17,6 +17,18 @@ struct Particle;
 // A custom spawn or draw routine. The particle and the emitter are borrowed for the call only.
 using ParticleRoutine = void (*)(Particle* particle, Emitter* emitter);
 
+// A particle as it is drawn in a frame: its place, size and colour after the frame's fade and growth.
+struct ParticleSprite {
+    btVector3 position;
+    btVector3 previousPosition;
+    float size;
+    GLuint textureId;
+    float color[4];
+};
+// A custom draw of a whole frame's particles of one emitter, in list order, in one go; sprites and
+// emitter are borrowed for the call. Runs where the per-particle routine would, with the same state.
+using ParticleBatchRoutine = void (*)(const ParticleSprite* sprites, size_t count, Emitter* emitter);
+
 // Kind bits of Emitter::flags (only the low byte is tested).
 enum EmitterFlag : uint32_t {
     kEmitStreak = 1,        // a line from the previous to the current position
@@ -39,6 +51,17 @@ btVector3 RandomDirection(const btVector3& v, double spreadDegrees);
 // GL draws an aliased line. Size spreads can reach 0 or below, which GL refuses with an error; such a
 // streak keeps the width in effect, as GL would, and no error is left. GL context current.
 void SetStreakWidth(float width);
+// The width SetStreakWidth sets for a `width` above 0.
+float StreakWidth(float width);
+
+// Lines from each sprite's previous to its current position in its colour, one primitive per run of
+// one width, as SetStreakWidth and a line for each would draw them: a sprite of size 0 or less keeps
+// the width of the line before it, or with `widthPerStreak` (each line's width undone after it) the
+// width in effect before the first. Leaves the last width set. Outside glBegin.
+void DrawStreaks(const ParticleSprite* sprites, size_t count, bool widthPerStreak);
+// Camera-facing squares (DrawBillboard) in each sprite's colour, one primitive per run of one texture,
+// the view axes read once. Same state around them as DrawBillboard leaves.
+void DrawBillboards(const ParticleSprite* sprites, size_t count);
 
 // A fired shot: a game object whose one body is a 0.2-unit box of mass 5, built on first use at
 // `startPosition`. Lives inside its Particle and goes with it; its body must be out of the world
@@ -112,6 +135,11 @@ public:
     // contact walk, never from inside a StepAndDraw of the same emitter.
     Particle* RemoveParticle(Particle* p);
 
+    // True in the game: StepAndDraw draws streaks, squares and custom draws that have a batch
+    // routine in one go after the step (shots stay one by one). Tests and the frame benchmark turn it off to draw
+    // particle by particle, as earlier builds did, and compare. Main thread.
+    static bool batched;
+
     float lifeBase;             // particle life, frames
     float lifeSpread;
     float sizeBase;             // line width (streaks) or half size of the square (billboards)
@@ -134,6 +162,7 @@ public:
     float growth;               // > 0: size multiplied by it every frame
     ParticleRoutine drawCallback;   // custom drawing (bits 8 or 32)
     ParticleRoutine spawnCallback;  // custom set-up at spawn (bits 8 or 16)
+    ParticleBatchRoutine drawBatch; // the same custom drawing for all particles at once; optional
     std::unique_ptr<Particle> firstParticle;    // head of the list; owned
     Particle* lastParticle;                     // tail of the list; not owned
     int32_t triggerCount;       // Trigger calls since the last burst

@@ -168,7 +168,6 @@ void Hud::DrawReadings(const HudReadings& r)
         glPopMatrix();
     }
 
-    glFlush();
     glPopAttrib();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();   // the push of BeginScreenProjection

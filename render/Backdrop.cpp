@@ -103,21 +103,26 @@ void DrawSkyBox(const btVector3& center, float size, const Texture faces[6])
     glEnable(GL_LIGHTING);
 }
 
-void DrawBillboard(const btVector3& center, float size, GLuint texture)
+void BeginBillboards(btVector3& right, btVector3& up)
 {
     glPushAttrib(GL_TEXTURE_BIT | GL_DEPTH_BUFFER_BIT | GL_LIGHTING_BIT);
     glDisable(GL_LIGHTING);
     glEnable(GL_TEXTURE_2D);
     glDepthMask(GL_FALSE);
-    glPushMatrix();
-
     GLfloat m[16];
     glGetFloatv(GL_PROJECTION_MATRIX, m);
-    const btVector3 right = ViewAxis(m, 0);
-    const btVector3 up = ViewAxis(m, 1);
+    right = ViewAxis(m, 0);
+    up = ViewAxis(m, 1);
+}
 
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glBegin(GL_QUADS);
+void EndBillboards()
+{
+    glEnable(GL_LIGHTING);
+    glPopAttrib();
+}
+
+void BillboardCorners(const btVector3& center, float size, const btVector3& right, const btVector3& up)
+{
     glTexCoord2f(0.0f, 0.0f);
     Vertex(center - size * (right + up));
     glTexCoord2f(1.0f, 0.0f);
@@ -126,11 +131,17 @@ void DrawBillboard(const btVector3& center, float size, GLuint texture)
     Vertex(center + size * (right + up));
     glTexCoord2f(0.0f, 1.0f);
     Vertex(center - size * (right - up));
-    glEnd();
+}
 
-    glPopMatrix();
-    glEnable(GL_LIGHTING);
-    glPopAttrib();
+void DrawBillboard(const btVector3& center, float size, GLuint texture)
+{
+    btVector3 right, up;
+    BeginBillboards(right, up);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBegin(GL_QUADS);
+    BillboardCorners(center, size, right, up);
+    glEnd();
+    EndBillboards();
 }
 
 void DrawStars()

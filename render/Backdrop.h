@@ -22,6 +22,15 @@ void DrawSkyBox(const btVector3& center, float size, const Texture faces[6]);
 // apply. Turns lighting on after it, as the frame has it.
 void DrawBillboard(const btVector3& center, float size, GLuint texture);
 
+// The pieces of DrawBillboard, for callers that draw many squares: BeginBillboards saves the texture,
+// depth and lighting attributes and sets DrawBillboard's state, and gives the view's right and up
+// directions (one read of the projection matrix); BillboardCorners is one square's four corners with
+// their texture coordinates, inside glBegin(GL_QUADS), the texture bound by the caller;
+// EndBillboards puts the attributes back (lighting on after, as DrawBillboard has it).
+void BeginBillboards(btVector3& right, btVector3& up);
+void BillboardCorners(const btVector3& center, float size, const btVector3& right, const btVector3& up);
+void EndBillboards();
+
 // 300 white points of random brightness at fixed places around the world origin (x and z within
 // +-10000, y from 0 to 10000), made with rand() on the first call and the same on every later
 // one. Turns 2D texturing and lighting on after it.

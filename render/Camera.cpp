@@ -72,6 +72,7 @@ void Camera::Detach()
     glLoadIdentity();
     glRotatef(pitch, 1.0f, 0.0f, 0.0f);
     glRotatef(yaw, 0.0f, 1.0f, 0.0f);
+    viewLoaded = false;
     target = nullptr;
 }
 
@@ -109,4 +110,5 @@ void Camera::Apply()
         glRotatef(yaw, 0.0f, 1.0f, 0.0f);
         glTranslatef(-position.x(), -position.y(), -position.z());
     }
+    viewLoaded = true;
 }

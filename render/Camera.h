@@ -49,6 +49,12 @@ public:
     // (pitch about x, then yaw about y) and translation. Once per frame, after the objects' update.
     // GL context current.
     void Apply();
+    // True while the projection matrix holds the perspective view the last Apply loaded: false
+    // before the first, after Detach's pure rotation and after ForgetView. Callers that rely on
+    // the view surrounding the eye (the frame's sky box) check it.
+    bool ViewLoaded() const { return viewLoaded; }
+    // For whoever replaces the projection or the context under the camera (a new video mode).
+    void ForgetView() { viewLoaded = false; }
 
     float fieldOfView;      // vertical, degrees
     float nearPlane;        // world units
@@ -63,6 +69,7 @@ public:
     float yaw;              // free mode: about the y axis, degrees
 
 private:
+    bool viewLoaded = false;
     // The target's body gives the chase its place; an object without one (its mesh had no node of
     // the main body's name) leaves the camera where it was rather than read a body that is not there.
     bool TargetHasBody() const;

@@ -198,5 +198,4 @@ void PrintText(const CFont& font, float x, float y, const char* format, ...)
     glPopAttrib();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
-    glFlush();
 }

@@ -18,6 +18,7 @@
 #include "app/App.h"
 #include "app/Log.h"
 #include "render/Chunks3ds.h"
+#include "render/MeshCompile.h"
 
 namespace {
 
@@ -42,11 +43,37 @@ void RegisterMap(const Lib3dsTextureMap& map)
         RegisterMeshTexture(map.name);
 }
 
-// Compiles the material and texture state of one face (per face, not per run of faces).
-void CompileFaceMaterial(Lib3dsFile* file, const Lib3dsFace& face)
+MeshCompiler activeCompiler = CompileMeshRuns;
+
+} // namespace
+
+std::vector<Lib3dsVector> CornerNormals(Lib3dsMesh* mesh)
 {
-    Lib3dsMaterial* material =
-        face.material[0] != '\0' ? lib3ds_file_material_by_name(file, face.material) : nullptr;
+    std::vector<Lib3dsVector> normals(static_cast<size_t>(mesh->faces) * 3);
+    if (mesh->faces > 0)
+        lib3ds_mesh_calculate_normals(mesh, normals.data());
+    return normals;
+}
+
+bool Textured(const Lib3dsMesh* mesh)
+{
+    return mesh->texelL && mesh->texels >= mesh->points;
+}
+
+Lib3dsMaterial* FaceMaterial(Lib3dsFile* file, const Lib3dsFace& face)
+{
+    return face.material[0] != '\0' ? lib3ds_file_material_by_name(file, face.material) : nullptr;
+}
+
+long FaceTexture(Lib3dsMaterial* material)
+{
+    if (!material || material->texture1_map.name[0] == '\0')
+        return -1;
+    return static_cast<long>(LookUpMeshTexture(material->texture1_map.name));
+}
+
+void CompileMaterial(Lib3dsMaterial* material)
+{
     if (material) {
         const float alpha = 1.0f - material->transparency;
         material->diffuse[3] = alpha;
@@ -59,8 +86,6 @@ void CompileFaceMaterial(Lib3dsFile* file, const Lib3dsFace& face)
         if (shininess > 128.0f)
             shininess = 128.0f;
         glMaterialf(GL_FRONT, GL_SHININESS, shininess);
-        if (material->texture1_map.name[0] != '\0')
-            glBindTexture(GL_TEXTURE_2D, LookUpMeshTexture(material->texture1_map.name));
     } else {
         const GLfloat ambient[] = {0.2f, 0.2f, 0.2f, 1.0f};
         const GLfloat diffuse[] = {0.8f, 0.8f, 0.8f, 1.0f};
@@ -71,39 +96,74 @@ void CompileFaceMaterial(Lib3dsFile* file, const Lib3dsFace& face)
     }
 }
 
-// Compiles `mesh` into the list being built: the inverse mesh matrix takes the points (stored in
-// world coordinates) back into the mesh's own frame, which the node matrix and pivot then place.
-void CompileMesh(Lib3dsFile* file, Lib3dsMesh* mesh)
+void CompileMeshFrame(Lib3dsMesh* mesh)
 {
     Lib3dsMatrix inverse;
     lib3ds_matrix_copy(inverse, mesh->matrix);
     lib3ds_matrix_inv(inverse);
     glMultMatrixf(&inverse[0][0]);
-
-    std::vector<Lib3dsVector> normals(static_cast<size_t>(mesh->faces) * 3);
-    if (mesh->faces > 0)
-        lib3ds_mesh_calculate_normals(mesh, normals.data());
-
-    // Texture coordinates only when there is one per point; the check before loading guarantees
-    // every face index is below the point count.
-    const bool textured = mesh->texelL && mesh->texels >= mesh->points;
-    for (Lib3dsDword f = 0; f < mesh->faces; ++f) {
-        const Lib3dsFace& face = mesh->faceL[f];
-        CompileFaceMaterial(file, face);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        glBegin(GL_TRIANGLES);
-        for (int corner = 0; corner < 3; ++corner) {
-            const Lib3dsWord index = face.points[corner];
-            if (index >= mesh->points)
-                continue;   // never in a checked file; a short triangle is dropped by GL
-            glNormal3fv(normals[f * 3 + corner]);
-            if (textured)
-                glTexCoord2fv(mesh->texelL[index]);
-            glVertex3fv(mesh->pointL[index].pos);
-        }
-        glEnd();
-    }
 }
+
+bool CompileCorners(Lib3dsMesh* mesh, Lib3dsDword f, const Lib3dsVector* normals, bool textured)
+{
+    // The check before loading guarantees every face index is below the point count.
+    const Lib3dsFace& face = mesh->faceL[f];
+    for (int corner = 0; corner < 3; ++corner) {
+        if (face.points[corner] >= mesh->points)
+            return false;
+    }
+    for (int corner = 0; corner < 3; ++corner) {
+        const Lib3dsWord index = face.points[corner];
+        glNormal3fv(normals[f * 3 + corner]);
+        if (textured)
+            glTexCoord2fv(mesh->texelL[index]);
+        glVertex3fv(mesh->pointL[index].pos);
+    }
+    return true;
+}
+
+void CompileMeshRuns(Lib3dsFile* file, Lib3dsMesh* mesh)
+{
+    CompileMeshFrame(mesh);
+    const std::vector<Lib3dsVector> normals = CornerNormals(mesh);
+    const bool textured = Textured(mesh);
+
+    // What the faces so far left in GL: the material of the open run and the texture bound (-1:
+    // still the caller's, which a face without a map keeps).
+    bool open = false;
+    Lib3dsMaterial* runMaterial = nullptr;
+    long bound = -1;
+    for (Lib3dsDword f = 0; f < mesh->faces; ++f) {
+        Lib3dsMaterial* material = FaceMaterial(file, mesh->faceL[f]);
+        const long texture = FaceTexture(material);
+        const bool rebinds = texture >= 0 && texture != bound;
+        if (!open || material != runMaterial || rebinds) {
+            if (open)
+                glEnd();
+            CompileMaterial(material);
+            if (rebinds) {
+                glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+                bound = texture;
+            }
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+            glBegin(GL_TRIANGLES);
+            open = true;
+            runMaterial = material;
+        }
+        CompileCorners(mesh, f, normals.data(), textured);   // a broken face is left out whole
+    }
+    if (open)
+        glEnd();
+}
+
+MeshCompiler SetMeshCompiler(MeshCompiler compiler)
+{
+    const MeshCompiler previous = activeCompiler;
+    activeCompiler = compiler ? compiler : CompileMeshRuns;
+    return previous;
+}
+
+namespace {
 
 // lib3ds reads through these from the checked bytes in memory.
 struct MemoryStream {
@@ -227,7 +287,7 @@ void GameObj::DrawNode(Lib3dsNode* node, bool withoutChildren)
             return;
         node->user.d = list;
         glNewList(list, GL_COMPILE);
-        CompileMesh(meshFile.get(), mesh);
+        activeCompiler(meshFile.get(), mesh);
         glEndList();
     }
 

@@ -292,12 +292,7 @@ TEST_F(MeshTest, MaterialMapsAreRegisteredAndBoundPerFace)
     EXPECT_EQ(App.textures.Get("absent.tga"), 0u);
 
     // The caller's texture: plain red.
-    GLuint red = 0;
-    const unsigned char redPixel[3] = {255, 0, 0};
-    glGenTextures(1, &red);
-    glBindTexture(GL_TEXTURE_2D, red);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, redPixel);
+    const GLuint red = MakeSolidTexture(255, 0, 0);
 
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);

@@ -2,6 +2,7 @@
 // private X server under the software renderer with the test autopilot fighting, swept over extra
 // shots in flight and live effects, against a bare Bullet world and a bare GL loop. Run by
 // `make bench`; writes frame_bench.csv and frame_bench.png into the build folder.
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -27,13 +28,16 @@
 #include "app/Frame.h"
 #include "app/FrameTiming.h"
 #include "bench/frame/Plot.h"
+#include "game/Effects.h"
 #include "game/Emitter.h"
 #include "hud/Hud.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
 #include "physics/SortedSimpleBroadphase.h"
 #include "render/Backdrop.h"
+#include "tests/support/PerFaceMesh.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TextLineFlush.h"
 #include "tests/support/XServer.h"
 #include "tools/pilot/Autopilot.h"
 
@@ -45,6 +49,7 @@ const int kUnsplitFrames = 300;        // then five seconds timed as the game ru
 const int kFloorEvery = 6;             // split frames between two samples of the floors
 const int kProjectileLoads[] = {0, 100, 300, 1000};
 const int kEffectLoads[] = {0, 20, 100};
+const int kCompareRounds = 2;          // old and new alternating, each load this many times
 const char* const kDataFolders[] = {"actors", "meshes", "textures", "fonts", "sounds", "music"};
 
 using Clock = std::chrono::steady_clock;
@@ -58,9 +63,9 @@ enum Phase { kFrame, kBackdrop, kObjects, kPhysics, kHud, kUpdate, kSwap, kPhase
 const char* const kPhaseNames[kPhaseCount] = {"frame", "backdrop", "objects", "physics", "hud", "update", "swap"};
 
 // Where the GL floor's frame goes: each piece drawn alone, as the game draws it, then glFinish.
-enum Piece { kClear, kSkyBox, kEarth, kSunAndStars, kSatellite, kTurrets, kCraft, kHudPiece, kPieceCount };
+enum Piece { kClear, kSkyBox, kEarth, kSunAndStars, kSatellite, kTurrets, kCraft, kHudPiece, kEffectsFloor, kPieceCount };
 const char* const kPieceNames[kPieceCount] = {"clear", "sky box", "Earth", "sun+stars", "satellite", "turrets",
-                                              "craft", "HUD"};
+                                              "craft", "HUD", "fx floor"};
 
 struct Spread {
     double median = 0, p99 = 0;
@@ -80,6 +85,8 @@ Spread Summarise(std::vector<double> samples)
 // One configuration's figures, handed from the child that measured them to the parent as bytes.
 struct Result {
     int projectiles = 0, effects = 0;
+    int old = 0;                        // drawn as earlier builds drew (DrawOldWay)
+    int twoCores = 0;                   // on CPUs 0 and 1 with two renderer threads
     int ok = 0;
     double startupMs = 0;
     int frames = 0;
@@ -215,20 +222,6 @@ private:
 };
 
 // The display lists the game has compiled for `obj`, called at the place the game draws them.
-void CallLists(Lib3dsNode* node)
-{
-    for (Lib3dsNode* child = node->childs; child; child = child->next)
-        CallLists(child);
-    if (node->type != LIB3DS_OBJECT_NODE || node->user.d == 0)
-        return;
-    glPushMatrix();
-    glMultMatrixf(&node->matrix[0][0]);
-    const Lib3dsVector& pivot = node->data.object.pivot;
-    glTranslatef(-pivot[0], -pivot[1], -pivot[2]);
-    glCallList(node->user.d);
-    glPopMatrix();
-}
-
 void CallObjectLists(GameObj* obj, bool atBody)
 {
     if (!obj || !obj->visible || !obj->meshFile)
@@ -238,7 +231,7 @@ void CallObjectLists(GameObj* obj, bool atBody)
         LoadBodyMatrix(*obj->mainBody);
     glTranslatef(obj->drawOffset.x(), obj->drawOffset.y(), obj->drawOffset.z());
     for (Lib3dsNode* node = obj->meshFile->nodes; node; node = node->next)
-        CallLists(node);
+        obj->DrawNode(node, false);   // the lists are compiled by now: each is only called
     glPopMatrix();
 }
 
@@ -258,6 +251,42 @@ double BareGlFrame()
         CallObjectLists(turret.get(), true);
     glFinish();
     return MsSince(start);
+}
+
+// The effects' floor: every live effect particle where it is now, the squares in one primitive and
+// the lines in another, with one state (additive, the fire texture, no depth writes, no lighting).
+// What the effects would cost with no state of their own at all; the pictures are not the game's.
+void DrawEffectsFloor()
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glDepthMask(GL_FALSE);
+    btVector3 right, up;
+    BeginBillboards(right, up);
+    glBindTexture(GL_TEXTURE_2D, App.textures.Get("fire.tga"));
+    auto streaky = [](const Emitter& e) {
+        return (e.flags & kEmitStreak) || (!(e.flags & kEmitBillboard) && e.drawCallback != AdditiveBillboard);
+    };
+    glBegin(GL_QUADS);
+    for (const Emitter* e = App.gameObjMgr.FirstEffect(); e; e = e->nextEffect.get())
+        for (const Particle* p = streaky(*e) ? nullptr : e->firstParticle.get(); p; p = p->nextParticle.get()) {
+            glColor4fv(p->color);
+            BillboardCorners(p->position, p->size, right, up);
+        }
+    glEnd();
+    EndBillboards();
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_LINES);
+    for (const Emitter* e = App.gameObjMgr.FirstEffect(); e; e = e->nextEffect.get())
+        for (const Particle* p = streaky(*e) ? e->firstParticle.get() : nullptr; p; p = p->nextParticle.get()) {
+            glColor4fv(p->color);
+            glVertex3f(p->previousPosition.x(), p->previousPosition.y(), p->previousPosition.z());
+            glVertex3f(p->position.x(), p->position.y(), p->position.z());
+        }
+    glEnd();
+    glPopAttrib();
 }
 
 // The floor frame piece by piece, each with the game's own drawing call and a glFinish after it,
@@ -295,6 +324,8 @@ void TimePieces(std::vector<double> (&samples)[kPieceCount])
     glLoadIdentity();
     App.hud.Draw();
     done(kHudPiece);
+    DrawEffectsFloor();
+    done(kEffectsFloor);
 }
 
 // The steps of the game's iteration that end a timed phase, and whether the phase draws (its end
@@ -317,11 +348,46 @@ void TopUpLoad(const Result& r, Emitter& extraShots)
     TopUpEffects(r.effects);
 }
 
+// The drawing of earlier builds, for the comparison rows: meshes compiled face by face, particles
+// drawn one by one, a flush after each line of text and after the lights (which end the backdrop;
+// the HUD's own last flush came right before the frame's), and the colours cleared under the sky
+// box (OldClear, before each game frame).
+void DrawOldWay()
+{
+    SetMeshCompiler(CompileMeshPerFace);
+    Emitter::batched = false;
+    SetTextLineFlush(true);
+}
+
+void OldClear()
+{
+    if (App.pictureShown)
+        return;
+    glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// A machine without a GPU and with two cores: the process on CPUs 0 and 1, the renderer with two
+// threads. Before the GL context is made.
+bool RunOnTwoCores()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    CPU_SET(0, &cpus);
+    CPU_SET(1, &cpus);
+    return sched_setaffinity(0, sizeof cpus, &cpus) == 0 && setenv("LP_NUM_THREADS", "2", 1) == 0;
+}
+
 // One configuration in a fresh process: start-up to the first intro frame, the intro left with
 // Space, then unpaced iterations of the game's loop (RunFrame) with the pilot fighting. Runs in the
 // child; fills `r`.
 void MeasureInChild(Result& r)
 {
+    if (r.twoCores && !RunOnTwoCores())
+        return;
+    if (r.old)
+        DrawOldWay();
+    const bool oldFlushes = r.old != 0;
     const Clock::time_point launch = Clock::now();
     StartUp();
     if (!InitializeApp(0, nullptr))
@@ -343,7 +409,11 @@ void MeasureInChild(Result& r)
     SetUpExtraShots(extraShots);
     std::srand(12345);
     Autopilot pilot(PilotPlan::kFight, 1);
-    hooks.beforeHeldKeys = [&pilot] { pilot.Fly(); };
+    hooks.beforeHeldKeys = [&pilot, oldFlushes] {
+        if (oldFlushes)
+            OldClear();
+        pilot.Fly();
+    };
     std::vector<double> samples[kPhaseCount];
     for (auto& s : samples)
         s.reserve(kMeasuredFrames);
@@ -356,6 +426,8 @@ void MeasureInChild(Result& r)
     Clock::time_point phaseStart;
     double phaseMs[kPhaseCount] = {};
     hooks.probe = [&](FrameStep step) {
+        if (step == FrameStep::kBackdrop && oldFlushes)
+            glFlush();
         if (step == FrameStep::kObjects)
             extraShots.StepAndDraw();
         for (const PhaseEnd& end : kPhaseEnds) {
@@ -404,7 +476,9 @@ void MeasureInChild(Result& r)
     }
     // The same iterations without a glFinish between the phases, so the renderer overlaps them as
     // it does in play: this is the frame cost the targets are about.
-    hooks.probe = [&extraShots](FrameStep step) {
+    hooks.probe = [&extraShots, oldFlushes](FrameStep step) {
+        if (step == FrameStep::kBackdrop && oldFlushes)
+            glFlush();
         if (step == FrameStep::kObjects)
             extraShots.StepAndDraw();
     };
@@ -506,6 +580,33 @@ void PrintTable(const std::vector<Result>& results)
     }
 }
 
+// The old and the new drawing, alternating in one run: where each row ran, how, and its figures.
+void PrintComparison(const std::vector<Result>& rows)
+{
+    std::printf("\nOld drawing (meshes face by face, particles one by one, text and light flushes) against the\n"
+                "new, alternating; ms as median / p99:\n%5s %4s %5s %4s | %13s | %6s %6s %6s | %8s | %6s\n", "shots",
+                "fx", "cores", "path", "frame", "backdr", "objs", "hud", "start-up", "MiB");
+    for (const Result& r : rows)
+        std::printf("%5d %4d %5s %4s | %6.2f %6.2f | %6.2f %6.2f %6.2f | %8.0f | %6.1f\n", r.projectiles, r.effects,
+                    r.twoCores ? "2" : "all", r.old ? "old" : "new", r.unsplit.median, r.unsplit.p99,
+                    r.phase[kBackdrop].median, r.phase[kObjects].median, r.phase[kHud].median, r.startupMs,
+                    r.peakKiB / 1024.0);
+}
+
+bool WriteComparisonCsv(const std::string& path, const std::vector<Result>& rows)
+{
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (!f)
+        return false;
+    std::fprintf(f, "projectiles,effects,two_cores,old,frame_median_ms,frame_p99_ms,split_backdrop_median_ms,"
+                    "split_objects_median_ms,split_hud_median_ms,startup_ms,peak_kib\n");
+    for (const Result& r : rows)
+        std::fprintf(f, "%d,%d,%d,%d,%.3f,%.3f,%.3f,%.3f,%.3f,%.1f,%ld\n", r.projectiles, r.effects, r.twoCores, r.old,
+                     r.unsplit.median, r.unsplit.p99, r.phase[kBackdrop].median, r.phase[kObjects].median,
+                     r.phase[kHud].median, r.startupMs, r.peakKiB);
+    return std::fclose(f) == 0;
+}
+
 bool WriteCsv(const std::string& path, const std::vector<Result>& results)
 {
     FILE* f = std::fopen(path.c_str(), "w");
@@ -573,12 +674,17 @@ bool WritePng(const std::string& path, const std::string& fontPath, const std::v
 int main(int argc, char** argv)
 {
     // Optional arguments: --only=SHOTS,EFFECTS measures that one configuration (for a profiler),
-    // then the folder the game's data was generated into and the output folder.
+    // --compare-only runs only the old drawing against the new, then the folder the game's data was generated into and the output folder.
     int onlyShots = -1, onlyEffects = -1;
+    bool compareOnly = false;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         if (std::sscanf(argv[i], "--only=%d,%d", &onlyShots, &onlyEffects) == 2)
             continue;
+        if (std::strcmp(argv[i], "--compare-only") == 0) {
+            compareOnly = true;
+            continue;
+        }
         folders.push_back(argv[i]);
     }
     const std::string runDir = folders.size() > 0 ? folders[0] : SKYVANE_DATA_DIR;
@@ -608,7 +714,7 @@ int main(int argc, char** argv)
     std::vector<Result> results;
     for (int effects : kEffectLoads) {
         for (int projectiles : kProjectileLoads) {
-            if (onlyShots >= 0 && (projectiles != onlyShots || effects != onlyEffects))
+            if (compareOnly || (onlyShots >= 0 && (projectiles != onlyShots || effects != onlyEffects)))
                 continue;
             Result r;
             r.projectiles = projectiles;
@@ -622,7 +728,40 @@ int main(int argc, char** argv)
             results.push_back(r);
         }
     }
-    PrintTable(results);
+    if (!results.empty())
+        PrintTable(results);
+
+    // The comparison: the default battle on all cores and on two, and 100 live effects, each drawn
+    // the old way and the new, one after the other, twice over.
+    struct Row {
+        int effects;
+        int twoCores;
+    };
+    const Row kCompared[] = {{0, 0}, {0, 1}, {100, 0}};
+    std::vector<Result> compared;
+    for (int round = 0; round < kCompareRounds && onlyShots < 0; ++round)
+        for (const Row& row : kCompared)
+            for (int old : {1, 0}) {
+                Result r;
+                r.effects = row.effects;
+                r.twoCores = row.twoCores;
+                r.old = old;
+                std::printf("comparing: %d effects, %s cores, %s drawing...\n", r.effects, r.twoCores ? "2" : "all",
+                            old ? "old" : "new");
+                if (!RunConfiguration(r)) {
+                    std::fprintf(stderr, "frame bench: the comparison run failed (see %s)\n", work.File("log.txt").c_str());
+                    return 1;
+                }
+                compared.push_back(r);
+            }
+    if (!compared.empty()) {
+        PrintComparison(compared);
+        if (!WriteComparisonCsv(outDir + "/frame_bench_compare.csv", compared))
+            return 1;
+    }
+
+    if (results.empty())
+        return 0;
     const std::string csv = outDir + "/frame_bench.csv";
     const std::string png = outDir + "/frame_bench.png";
     if (!WriteCsv(csv, results) || !WritePng(png, runDir + "/fonts/VeraMono.ttf", results)) {

@@ -1,6 +1,7 @@
 // The in-process GL context of tests.
 #include "tests/support/GlContext.h"
 
+#include <GL/gl.h>
 #include <SDL/SDL.h>
 
 #include <cstdio>
@@ -41,4 +42,15 @@ bool EnsureGlContext(int width, int height)
     if (!ready)
         std::fprintf(stderr, "EnsureGlContext: SDL_SetVideoMode: %s\n", SDL_GetError());
     return ready;
+}
+
+unsigned int MakeSolidTexture(unsigned char r, unsigned char g, unsigned char b)
+{
+    GLuint texture = 0;
+    const unsigned char pixel[3] = {r, g, b};
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+    return texture;
 }

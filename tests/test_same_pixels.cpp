@@ -1,0 +1,421 @@
+// The faster drawing draws the same pictures, byte for byte off the whole window: meshes compiled in
+// runs of faces against the face-by-face compilation, effects drawn in batches against particle by
+// particle, the HUD without its flushes against the HUD flushed after every text line.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
+
+#include "app/App.h"
+#include "game/Emitter.h"
+#include "render/Texture.h"
+#include "game/GameObj.h"
+#include "game/GameObjMgr.h"
+#include "hud/Hud.h"
+#include "physics/PhysicsMgr.h"
+#include "tests/support/Game.h"
+#include "tests/support/GlContext.h"
+#include "tests/support/Mesh3ds.h"
+#include "tests/support/PerFaceMesh.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TextLineFlush.h"
+#include "tests/support/TgaFile.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+using Picture = std::vector<unsigned char>;
+
+Picture Grab()
+{
+    glFinish();
+    Picture rgba(static_cast<size_t>(kWidth) * kHeight * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+size_t Differing(const Picture& a, const Picture& b)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        n += a[i] != b[i];
+    return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+}
+
+bool InFolder(const std::string& dir, const std::function<void()>& body)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::error_code error;
+    std::filesystem::current_path(dir, error);
+    if (error)
+        return false;
+    body();
+    std::filesystem::current_path(previous);
+    return true;
+}
+
+// The view into the projection matrix as the game's camera has it, the identity in the model-view.
+void Look(const btVector3& eye, const btVector3& at, float nearPlane, float farPlane)
+{
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(60.0, double(kWidth) / kHeight, nearPlane, farPlane);
+    const btVector3 up = std::abs((at - eye).normalized().y()) > 0.9f ? btVector3(0, 0, 1) : btVector3(0, 1, 0);
+    gluLookAt(eye.x(), eye.y(), eye.z(), at.x(), at.y(), at.z(), up.x(), up.y(), up.z());
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+// The game's frame state and lights (the backdrop is drawn as the frame draws it) with `body` on
+// top; without the backdrop, on black.
+Picture Frame(const std::function<void()>& body, bool backdrop = true)
+{
+    PrepareFrame();
+    if (backdrop)
+        DrawBackdrop();
+    body();
+    return Grab();
+}
+
+// A mesh loaded twice, once compiled face by face, once in runs.
+struct MeshPair {
+    GameObj perFace, runs;
+
+    bool Load(const std::string& path)
+    {
+        if (!perFace.LoadMesh(path.c_str()) || !runs.LoadMesh(path.c_str()))
+            return false;
+        const MeshCompiler game = SetMeshCompiler(CompileMeshPerFace);
+        perFace.Draw();   // lists compile at the first draw
+        SetMeshCompiler(game);
+        runs.Draw();
+        return true;
+    }
+};
+
+// The mesh's points' centre and radius.
+void Bounds(const GameObj& obj, btVector3& centre, float& radius)
+{
+    btVector3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (Lib3dsMesh* mesh = obj.meshFile->meshes; mesh; mesh = mesh->next)
+        for (Lib3dsDword i = 0; i < mesh->points; ++i) {
+            const btVector3 p(mesh->pointL[i].pos[0], mesh->pointL[i].pos[1], mesh->pointL[i].pos[2]);
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+    centre = (lo + hi) * 0.5f;
+    radius = std::max(0.5f * (hi - lo).length(), 1.0f);
+}
+
+// Front, side, above, below, and slant views; every picture must show the mesh.
+const btVector3 kViews[] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {0, -1, 0.2f}, {-0.6f, 0.5f, -0.6f}};
+
+void ExpectSameFromEveryView(MeshPair& pair, const char* name)
+{
+    btVector3 centre;
+    float radius = 0;
+    Bounds(pair.runs, centre, radius);
+    for (const btVector3& direction : kViews) {
+        SCOPED_TRACE(std::string(name) + " from " + std::to_string(direction.x()) + "," +
+                     std::to_string(direction.y()) + "," + std::to_string(direction.z()));
+        const btVector3 eye = centre + direction.normalized() * (2.2f * radius);
+        Look(eye, centre, 0.05f * radius, 100.0f * radius + 200000.0f);
+        const Picture empty = Frame([] {});
+        for (bool lit : {true, false}) {   // the game draws the Earth unlit, in its texture and colour
+            auto draw = [lit](GameObj& obj) {
+                return Frame([&] {
+                    if (!lit)
+                        glDisable(GL_LIGHTING);
+                    obj.Draw();
+                });
+            };
+            const Picture old = draw(pair.perFace);
+            EXPECT_GT(Differing(old, empty), old.size() / 200) << "the mesh hardly shows; lit " << lit;
+            EXPECT_EQ(Differing(old, draw(pair.runs)), 0u) << "lit " << lit;
+        }
+    }
+}
+
+class SamePixels : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(EnsureGlContext(kWidth, kHeight));
+        run = GeneratedDataDir();
+        ASSERT_FALSE(run.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+        InitGL();
+    }
+    std::string run;
+};
+
+TEST_F(SamePixels, GeneratedMeshesInRunsOfFacesAsFaceByFace)
+{
+    for (const char* name : {"fighter", "satellite", "turret", "earth", "bullet"}) {
+        MeshPair pair;
+        bool loaded = false;
+        ASSERT_TRUE(InFolder(run, [&] { loaded = pair.Load("meshes/" + std::string(name) + ".3ds"); }));
+        ASSERT_TRUE(loaded) << name;
+        ExpectSameFromEveryView(pair, name);
+    }
+}
+
+// Two textured materials, faces without a material between them (they keep the texture bound before
+// them, in face order), a material without a map (the binding carries over), one whose map never
+// loaded (texture 0), and the caller's own texture before the first face.
+TEST_F(SamePixels, MaterialRunsAndCarriedTextureBindingsAsFaceByFace)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("textures"));
+    auto texture = [&](const char* file, std::array<unsigned char, 3> a, std::array<unsigned char, 3> b) {
+        TgaImage image;
+        image.width = image.height = 8;
+        for (int i = 0; i < 64; ++i) {
+            const auto& c = ((i / 8 + i % 8) / 2) % 2 ? a : b;
+            image.pixels.insert(image.pixels.end(), c.begin(), c.end());
+        }
+        return WriteTga(dir.File(std::string("textures/") + file), image, false);
+    };
+    ASSERT_TRUE(texture("stripes.tga", {230, 200, 20}, {20, 60, 200}));
+    ASSERT_TRUE(texture("checks.tga", {30, 220, 90}, {200, 30, 160}));
+
+    TestScene scene;
+    TestMaterial striped, checked, plain, lost;
+    striped.name = "Striped";
+    striped.textureMap = "stripes.tga";
+    checked.name = "Checked";
+    checked.textureMap = "checks.tga";
+    checked.diffuse = {0.9f, 0.6f, 0.3f};
+    plain.name = "Plain";
+    plain.diffuse = {0.2f, 0.8f, 0.9f};
+    plain.shininess = 0.6f;
+    lost.name = "Lost";
+    lost.textureMap = "absent.tga";
+    scene.materials = {striped, checked, plain, lost};
+    TestMesh mesh;
+    mesh.name = "Strip";
+    const std::vector<std::string> materials = {"", "Striped", "Striped", "", "", "Checked", "",
+                                                "Plain", "", "Striped", "Lost", "", "Unknown", "Checked"};
+    for (size_t f = 0; f < materials.size(); ++f) {
+        const float x = static_cast<float>(f % 7) * 2.0f - 7.0f, y = f < 7 ? 0.5f : -2.5f;
+        const uint16_t base = static_cast<uint16_t>(mesh.points.size());
+        mesh.points.insert(mesh.points.end(), {{x, y, 0}, {x + 1.8f, y, 0.3f}, {x + 0.4f, y + 1.8f, -0.2f}});
+        mesh.texels.insert(mesh.texels.end(), {{0, 0}, {1, 0}, {0, 1}});
+        mesh.faces.push_back({base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2)});
+    }
+    mesh.faceMaterials = materials;
+    scene.meshes = {mesh};
+    scene.nodes = {{"Strip", 0, -1, {0, 0, 0}}};
+    const std::string path = dir.File("strip.3ds");
+    ASSERT_TRUE(WriteMesh3ds(path, scene));
+
+    MeshPair pair;
+    bool loaded = false;
+    ASSERT_TRUE(InFolder(dir.Path(), [&] { loaded = pair.Load(path); }));
+    ASSERT_TRUE(loaded);
+
+    // The caller's texture, which the first faces keep: plain red.
+    const GLuint red = MakeSolidTexture(255, 0, 0);
+    for (const btVector3& direction : {btVector3(0, 0, 1), btVector3(0.3f, -0.4f, 1)}) {
+        Look(direction.normalized() * 14.0f, btVector3(0, 0, 0), 0.1f, 200000.0f);
+        auto draw = [&](GameObj& obj) {
+            return Frame([&] {
+                glBindTexture(GL_TEXTURE_2D, red);
+                obj.Draw();
+            });
+        };
+        const Picture old = draw(pair.perFace);
+        EXPECT_EQ(Differing(old, draw(pair.runs)), 0u);
+        EXPECT_GT(Differing(old, Frame([] {})), old.size() / 50) << "the strip hardly shows";
+    }
+    glDeleteTextures(1, &red);
+}
+
+// Fire balls and sparks of two explosions, sparks (some too thin to set a width) and smoke, from
+// one seed: at each frame the
+// effects drawn particle by particle and in batches, the one after the other, on black and over the
+// backdrop in turn.
+TEST_F(SamePixels, EffectsInBatchesAsParticleByParticle)
+{
+    ASSERT_TRUE(InFolder(run, [] {
+        App.textures.Load("whitesmoke.tga");
+        App.textures.Load("fire.tga");
+    }));
+    ASSERT_NE(App.textures.Get("fire.tga"), 0u);
+    ASSERT_NE(App.textures.Get("whitesmoke.tga"), 0u);
+    GameObjMgr managers[2];
+    for (GameObjMgr& mgr : managers) {
+        std::srand(23);
+        btVector3 up(0, 1, 0), side(1, 0.2f, 0);
+        mgr.SpawnExplosion(btVector3(0, 0, 0), 2);
+        mgr.SpawnExplosion(btVector3(40, 10, -30), 1);
+        mgr.SpawnSparks(btVector3(-20, 0, 10), side);
+        mgr.SpawnSparks(btVector3(20, 5, 0), side)->sizeSpread = 5.0f;   // widths of 0 and below too
+        mgr.SpawnSmoke(btVector3(10, -20, 0), up, nullptr);
+    }
+    Look(btVector3(30, 40, 150), btVector3(0, 0, 0), 1.0f, 200000.0f);
+    const Picture empty = Frame([] {}, false);
+    Frame([] {});   // the stars are made now, off the effects' random numbers
+    const bool batched = Emitter::batched;
+    for (int frame = 1; frame <= 40; ++frame) {
+        Picture pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            Emitter::batched = k == 1;
+            std::srand(1000 + frame);
+            pictures[k] = Frame([&] { managers[k].DrawEffects(); }, frame % 2 == 0);
+        }
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_EQ(Differing(pictures[0], pictures[1]), 0u);
+        if (frame % 8 == 1) {
+            EXPECT_GT(Differing(pictures[0], empty), pictures[0].size() / 200) << "the effects hardly show";
+        }
+    }
+    Emitter::batched = batched;
+}
+
+// A volley of shots in flight, each frame drawn with batching off and then on from the same places
+// (the draw reads each shot's body into its position).
+TEST_F(SamePixels, ShotsTheSameWithBatchingOn)
+{
+    ASSERT_TRUE(App.physicsMgr.World() || App.physicsMgr.Init());
+    Emitter gun;
+    gun.flags = kEmitProjectile;
+    gun.direction = btVector3(0, 0, 1);
+    gun.directionSpread = 40;
+    gun.positionSpread = 40;
+    gun.speedBase = 500;
+    gun.lifeBase = 500;
+    gun.burstSize = 40;
+    gun.interval = 1000;
+    gun.color[1] = 0.5f;
+    gun.color[2] = 0.2f;
+    std::srand(5);
+    gun.Trigger();
+    Look(btVector3(-60, 120, -80), btVector3(0, 0, 40), 1.0f, 200000.0f);
+    const Picture empty = Frame([] {}, false);
+    const bool batched = Emitter::batched;
+    for (int frame = 1; frame <= 6; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        App.physicsMgr.Step(1.0f / 60.0f);
+        struct Kept {
+            btVector3 previous;
+            int32_t life;
+        };
+        std::vector<Kept> kept;
+        for (const Particle* p = gun.firstParticle.get(); p; p = p->nextParticle.get())
+            kept.push_back({p->position, p->life});
+        Emitter::batched = false;
+        const Picture old = Frame([&] { gun.StepAndDraw(); }, false);
+        size_t i = 0;
+        for (Particle* p = gun.firstParticle.get(); p; p = p->nextParticle.get(), ++i) {
+            p->position = kept[i].previous;
+            p->life = kept[i].life;
+        }
+        Emitter::batched = true;
+        const Picture now = Frame([&] { gun.StepAndDraw(); }, false);
+        EXPECT_EQ(Differing(old, now), 0u);
+        EXPECT_GT(Differing(old, empty), 100u) << "the shots hardly show";
+    }
+    Emitter::batched = batched;
+}
+
+// Every read-out green, then the shield red, the marker off to a side: the same HUD as when each
+// text line was flushed.
+TEST_F(SamePixels, HudWithoutItsFlushesAsFlushedLineByLine)
+{
+    Hud hud;
+    ASSERT_TRUE(InFolder(run, [&] { hud.Init(); }));
+    ASSERT_NE(hud.font.listBase, 0u);
+    for (int shield : {100, 12}) {
+        HudReadings r;
+        r.viewDir = btVector3(0.3f, -0.1f, -1).normalized();
+        r.side = btVector3(1, 0, 0.3f).normalized();
+        r.cameraPosition = btVector3(-123.5f, 45.25f, 987.0f);
+        r.speed = 41.75f;
+        r.shield = shield;
+        r.hasSatellite = true;
+        r.satellitePosition = r.cameraPosition + btVector3(500, 300, 100);
+        Look(btVector3(0, 0, 100), btVector3(0, 0, 0), 1.0f, 200000.0f);
+        Picture pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            SetTextLineFlush(k == 0);
+            pictures[k] = Frame([&] { hud.DrawReadings(r); });
+        }
+        SetTextLineFlush(false);
+        EXPECT_EQ(Differing(pictures[0], pictures[1]), 0u) << shield;
+        EXPECT_GT(Differing(pictures[0], Frame([] {})), 1000u) << "the HUD hardly shows";
+    }
+}
+
+// With the six sky faces loaded and the camera's view in place the frame leaves the colours
+// uncleared: from every side of the free camera, and in a view the camera did not load, the frame
+// over a window of another colour is the frame over a window cleared grey. A face missing, or one
+// with an alpha channel, and the clear is back.
+TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
+{
+    const char* const files[6] = {"textures/sky_spaceft.tga", "textures/sky_spacebk.tga", "textures/sky_spacelf.tga",
+                                  "textures/sky_spacert.tga", "textures/sky_spaceup.tga", "textures/sky_spacedn.tga"};
+    App.camera.Apply();
+    EXPECT_FALSE(SkyHidesClear()) << "no sky loaded";
+    App.camera.ForgetView();
+    bool loaded = true;
+    ASSERT_TRUE(InFolder(run, [&] {
+        for (int face = 0; face < 6; ++face)
+            loaded = LoadTexture(files[face], skyBox[face]) && loaded;
+    }));
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(SkyHidesClear()) << "no view of the camera's loaded yet";
+    // The free camera turned about: pitch and yaw steps, degrees, each view loaded by Apply as the
+    // frame before it does; then a projection the camera did not load (as before the first game
+    // frame, or after a detach), where the clear must stay.
+    const float turns[][2] = {{0, 0}, {0, 90}, {0, 90}, {0, 90}, {90, 0}, {180, 0}, {45, 45}, {-100, 30}, {20, 200}};
+    for (int view = 0; view <= 9; ++view) {
+        SCOPED_TRACE("view " + std::to_string(view));
+        if (view < 9) {
+            App.camera.AddPitch(turns[view][0]);
+            App.camera.AddYaw(turns[view][1]);
+            App.camera.Apply();
+            EXPECT_TRUE(SkyHidesClear());
+        } else {
+            Look(btVector3(0, 0, 0), btVector3(0, 0, -1), 0.1f, 10.0f);   // the sky box beyond its far plane
+            App.camera.ForgetView();
+            EXPECT_FALSE(SkyHidesClear());
+        }
+        glClearColor(1.0f, 0.0f, 1.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        const Picture uncleared = Frame([] {});
+        const Picture cleared = Frame([] {
+            glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            DrawBackdrop();
+        });
+        EXPECT_EQ(Differing(uncleared, cleared), 0u);
+    }
+    App.camera.Apply();
+    skyBox[2].format = GL_RGBA;
+    EXPECT_FALSE(SkyHidesClear()) << "a face with alpha";
+    skyBox[2].format = GL_RGB;
+    const GLuint kept = skyBox[4].textureId;
+    skyBox[4].textureId = 0;
+    EXPECT_FALSE(SkyHidesClear()) << "a face missing";
+    skyBox[4].textureId = kept;
+    for (Texture& face : skyBox)
+        face.textureId = 0;   // the other tests clear their frames
+    App.camera.ForgetView();
+}
+
+} // namespace
