@@ -157,7 +157,7 @@ protected:
     {
         ASSERT_TRUE(EnsureGlContext(kWidth, kHeight));
         run = GeneratedDataDir();
-        ASSERT_FALSE(run.empty()) << "no generated data in " << SKYVANE_RUN_DIR;
+        ASSERT_FALSE(run.empty()) << "no generated data in " << SKYVANE_DATA_DIR;
         InitGL();
     }
     std::string run;
