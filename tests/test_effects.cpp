@@ -664,12 +664,15 @@ TEST_F(EffectsTest, ABurstOfExplosionsGivesItsMemoryBackOnceItHasBurnedOut)
     gun.origin = away;
     gun.lifeBase = 100000;
     gun.Spawn(1);
-    const size_t heapBefore = mallinfo2().uordblks;
     const long residentBefore = ResidentKib();
-
     EXPECT_EQ(burnOut(100), 150) << "an explosion of size 3 lasts 150 frames";
-    const size_t heapAfter = mallinfo2().uordblks;
     const long residentAfter = ResidentKib();
+    // The heap is compared across a second burst of the same size: the renderer keeps buffers sized
+    // by the largest scene it has drawn (how much of them depends on how far behind its threads
+    // were), and the second burst finds them made, while what the game takes must go back each time.
+    const size_t heapBefore = mallinfo2().uordblks;
+    burnOut(100);
+    const size_t heapAfter = mallinfo2().uordblks;
     EXPECT_EQ(CountParticles(&gun), 1);
     // 4000 particles took 4 MiB; the renderer's vertex store comes and goes by 1 MiB.
     EXPECT_LT(heapAfter, heapBefore + 1536 * 1024) << "the heap in use grew by " << (heapAfter - heapBefore) / 1024
