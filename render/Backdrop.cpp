@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "render/Camera.h"
+
 namespace {
 
 // One corner of a sky-box face: texture coordinate, then the cube corner it sits on.
@@ -64,17 +66,6 @@ void MakeStars()
     starsMade = true;
 }
 
-// Row `row` of the projection matrix's upper-left 3x3 block (column-major), normalised: the
-// view's right (row 0) or up (row 1) direction, scaled by the perspective until normalised.
-btVector3 ViewAxis(const GLfloat m[16], int row)
-{
-    btVector3 v(m[row], m[row + 4], m[row + 8]);
-    const btScalar length = v.length();
-    if (length > 0)
-        v /= length;
-    return v;
-}
-
 void Vertex(const btVector3& v)
 {
     glVertex3f(v.x(), v.y(), v.z());
@@ -111,8 +102,8 @@ void BeginBillboards(btVector3& right, btVector3& up)
     glDepthMask(GL_FALSE);
     GLfloat m[16];
     glGetFloatv(GL_PROJECTION_MATRIX, m);
-    right = ViewAxis(m, 0);
-    up = ViewAxis(m, 1);
+    right = ProjectionAxis(m, 0);
+    up = ProjectionAxis(m, 1);
 }
 
 void EndBillboards()

@@ -19,8 +19,9 @@ const float kChaseAbove = 0.7f;         // ...and this far along its up axis
 const float kDetachDistance = 100.0f;   // free mode starts this far to the right of and above it
 const double kRadToDeg = 57.29579143313326;
 
-// A row of the projection matrix's upper-left 3x3 block (column-major storage), normalised.
-btVector3 Row(const GLfloat m[16], int row)
+} // namespace
+
+btVector3 ProjectionAxis(const float m[16], int row)
 {
     btVector3 v(m[row], m[row + 4], m[row + 8]);
     const btScalar length = v.length();
@@ -28,8 +29,6 @@ btVector3 Row(const GLfloat m[16], int row)
         v /= length;
     return v;
 }
-
-} // namespace
 
 Camera::Camera()
     : fieldOfView(kFieldOfView), nearPlane(kNearPlane), farPlane(kFarPlane), target(nullptr),
@@ -88,9 +87,9 @@ void Camera::UpdateAxes()
     }
     GLfloat m[16];
     glGetFloatv(GL_PROJECTION_MATRIX, m);
-    side = Row(m, 0);
-    up = Row(m, 1);
-    viewDir = Row(m, 2);
+    side = ProjectionAxis(m, 0);
+    up = ProjectionAxis(m, 1);
+    viewDir = ProjectionAxis(m, 2);
 }
 
 void Camera::Apply()

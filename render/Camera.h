@@ -74,3 +74,8 @@ private:
     // the main body's name) leaves the camera where it was rather than read a body that is not there.
     bool TargetHasBody() const;
 };
+
+// Row `row` of the upper-left 3x3 block of a projection matrix as glGetFloatv stores it
+// (column-major), normalised: the view's right (0), up (1) or forward (2) axis in world space, the
+// perspective's scaling divided out. A zero row stays zero.
+btVector3 ProjectionAxis(const float m[16], int row);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "render/Texture.h"
+#include "tests/support/DefinitionEdit.h"
 #include "tests/support/Game.h"
 #include "tests/support/PictureMatch.h"
 #include "tests/support/SceneData.h"
@@ -130,6 +131,7 @@ PictureLayout Layout(const Image& window, const Texture& picture)
 TEST(Resize, BurstsOfTinySizesLeaveTheGameRunningAndTheSceneFillsEachNewSize)
 {
     GameRun run;
+    ASSERT_TRUE(RaiseCraftShield(run.dir.Path()));   // the scene is the subject, not the fight
     ASSERT_TRUE(WriteSceneData(run.dir.Path()));
     ASSERT_TRUE(run.Start());
     const XWindowId window = run.WaitForWindow();
@@ -180,6 +182,7 @@ TEST(Resize, BurstsOfTinySizesLeaveTheGameRunningAndTheSceneFillsEachNewSize)
 TEST(Resize, ThePictureKeepsItsSizeAtTheLowerLeftAndTheSceneFillsTheWindow)
 {
     GameRun run;
+    ASSERT_TRUE(RaiseCraftShield(run.dir.Path()));   // the scene is the subject, not the fight
     Texture intro;
     ASSERT_TRUE(LoadTGA(intro, run.dir.File("textures/intro1.tga").c_str())) << "no generated intro picture";
     const std::unique_ptr<unsigned char, decltype(&std::free)> pixels(intro.pixels, &std::free);

@@ -30,9 +30,7 @@ std::string ShotPath(const std::string& name)
 // grabs the window after a second and a half of play. The game must then close with code 0.
 bool Play(GameRun& run, Image& image, const std::function<void(GameRun&, XWindowId)>& act = {})
 {
-    // The views are what these tests look at, not the fight: a craft left to the turrets with the
-    // default shield is shot down within seconds, and its death would end the view.
-    if (!SetInBlockOfFile(run.dir.File("actors/actors.txt"), "PLAYER", "HP", "100000"))
+    if (!RaiseCraftShield(run.dir.Path()))   // its death would end the view
         return false;
     if (!run.Start())
         return false;

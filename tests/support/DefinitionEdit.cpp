@@ -40,3 +40,8 @@ bool SetInBlockOfFile(const std::string& path, const std::string& block, const s
         return false;
     return SetInBlock(text, block, keyword, value, which) && WriteFile(path, text);
 }
+
+bool RaiseCraftShield(const std::string& folder)
+{
+    return SetInBlockOfFile(folder + "/actors/actors.txt", "PLAYER", "HP", "100000");
+}

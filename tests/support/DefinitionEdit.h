@@ -14,3 +14,8 @@ bool SetInBlock(std::string& text, const std::string& block, const std::string& 
 // when no such line was found.
 bool SetInBlockOfFile(const std::string& path, const std::string& block, const std::string& keyword,
                       const std::string& value, int which = -1);
+
+// Gives the craft of the data in `folder` a shield that no test's stay can wear down (HP 100000),
+// for runs whose subject is the view, not the fight: the default shield ends a craft left to the
+// turrets within seconds. False when actors/actors.txt there cannot be edited.
+bool RaiseCraftShield(const std::string& folder);
