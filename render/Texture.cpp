@@ -45,19 +45,51 @@ void StorePixel(unsigned char* to, const unsigned char* from, unsigned bytesPerP
         to[3] = from[3];
 }
 
+// The stream's bytes in blocks: a run-length image is a packet header and a pixel or a few at a
+// time, and a read from the stream for each costs more than the decoding. Reads past what the image
+// needs; nothing reads the stream after the image.
+class BlockReader {
+public:
+    explicit BlockReader(std::FILE* file) : file(file) {}
+
+    // The next `count` bytes (at most 4) into `to`; false when the stream ends first.
+    bool Read(unsigned char* to, unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            if (next == end && !Refill())
+                return false;
+            to[i] = block[next++];
+        }
+        return true;
+    }
+
+private:
+    bool Refill()
+    {
+        end = std::fread(block, 1, sizeof block, file);
+        next = 0;
+        return end > 0;
+    }
+
+    std::FILE* file;
+    unsigned char block[16384];
+    size_t next = 0, end = 0;
+};
+
 // Walks the packets of a run-length image of `pixelCount` pixels. With `pixels` null it only checks
 // that the stream holds them (nothing is stored). Returns the failure's text, or null on success.
 const char* ReadRlePackets(std::FILE* file, unsigned char* pixels, uint64_t pixelCount, unsigned bytesPerPixel)
 {
+    BlockReader stream(file);
     unsigned char value[4];
     uint64_t done = 0;
     while (done < pixelCount) {
         unsigned char header = 0;
-        if (std::fread(&header, 1, 1, file) != 1)
+        if (!stream.Read(&header, 1))
             return "Could not read RLE header";
         if (header < 128) {
             for (unsigned i = 0; i <= header; ++i) {
-                if (std::fread(value, 1, bytesPerPixel, file) != bytesPerPixel)
+                if (!stream.Read(value, bytesPerPixel))
                     return "Could not read image data";
                 if (done >= pixelCount)
                     return "Too many pixels read";
@@ -66,7 +98,7 @@ const char* ReadRlePackets(std::FILE* file, unsigned char* pixels, uint64_t pixe
                 ++done;
             }
         } else {
-            if (std::fread(value, 1, bytesPerPixel, file) != bytesPerPixel)
+            if (!stream.Read(value, bytesPerPixel))
                 return "Could not read from file";
             for (unsigned i = 0; i < header - 127u; ++i) {
                 if (done >= pixelCount)
