@@ -136,8 +136,8 @@ public:
     Particle* RemoveParticle(Particle* p);
 
     // True in the game: StepAndDraw draws streaks, squares and custom draws that have a batch
-    // routine in one go after the step (shots stay one by one). Tests and the frame benchmark turn it off to draw
-    // particle by particle, as earlier builds did, and compare. Main thread.
+    // routine in one go after the step (shots stay one by one). Tests and the frame benchmark turn
+    // it off to draw particle by particle, as earlier builds did, and compare. Main thread.
     static bool batched;
 
     float lifeBase;             // particle life, frames

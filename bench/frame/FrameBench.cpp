@@ -674,7 +674,8 @@ bool WritePng(const std::string& path, const std::string& fontPath, const std::v
 int main(int argc, char** argv)
 {
     // Optional arguments: --only=SHOTS,EFFECTS measures that one configuration (for a profiler),
-    // --compare-only runs only the old drawing against the new, then the folder the game's data was generated into and the output folder.
+    // --compare-only runs only the old drawing against the new; then the folder the game's data
+    // was generated into and the output folder.
     int onlyShots = -1, onlyEffects = -1;
     bool compareOnly = false;
     std::vector<std::string> folders;

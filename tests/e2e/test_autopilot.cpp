@@ -74,8 +74,7 @@ struct PilotRun {
     void Start(const char* plan, unsigned seed, double maxSeconds, const char* hitPoints, bool quitOnEnd)
     {
         ASSERT_FALSE(GeneratedDataDir().empty()) << "the generated data set is not in " << SKYVANE_DATA_DIR;
-        for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
-            ASSERT_TRUE(CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder)));
+        ASSERT_TRUE(CopyDataSet(GeneratedDataDir(), dir.Path()));
         ASSERT_TRUE(x.Start());
         if (hitPoints) {
             std::istringstream both(hitPoints);

@@ -20,8 +20,7 @@ CheckRun CheckCopy(const std::vector<const BadDataRow*>& rows)
 {
     CheckRun result;
     TempDir dir;
-    for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
-        CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder));
+    CopyDataSet(GeneratedDataDir(), dir.Path());
     ProcessOptions options;
     for (const BadDataRow* row : rows) {
         if (!row->Apply(dir.Path()))

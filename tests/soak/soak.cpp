@@ -214,11 +214,8 @@ bool MakeRunFolder(const std::string& data, const std::string& run)
 {
     std::error_code error;
     std::filesystem::remove_all(run, error);
-    for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
-        if (!CopyTree(data + "/" + folder, run + "/" + folder)) {
-            std::fprintf(stderr, "soak: cannot copy %s/%s\n", data.c_str(), folder);
-            return false;
-        }
+    if (!CopyDataSet(data, run))
+        return false;
     const std::string actors = run + "/actors/actors.txt";
     std::string text = ReadFile(actors);
     if (!SetInBlock(text, "PLAYER", "HP", "100000000") || !SetInBlock(text, "ENEMY", "HP", "-1000") ||

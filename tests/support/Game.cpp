@@ -17,9 +17,7 @@ std::string GeneratedDataDir()
 GameRun::GameRun(bool withData) : withData(withData)
 {
     if (withData && !GeneratedDataDir().empty())
-        for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"})
-            if (std::filesystem::exists(GeneratedDataDir() + "/" + folder))
-                CopyTree(GeneratedDataDir() + "/" + folder, dir.File(folder));
+        CopyDataSet(GeneratedDataDir(), dir.Path());
 }
 
 bool GameRun::Start(const std::string& answer, const ProcessOptions& extra,

@@ -1,6 +1,7 @@
 // Scratch folders and whole-file helpers for tests.
 #include "tests/support/TempDir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,4 +53,15 @@ bool CopyTree(const std::string& from, const std::string& to)
                               std::filesystem::copy_options::overwrite_existing,
                           error);
     return !error;
+}
+
+bool CopyDataSet(const std::string& from, const std::string& to)
+{
+    for (const char* folder : {"actors", "meshes", "textures", "fonts", "sounds", "music"}) {
+        if (!CopyTree(from + "/" + folder, to + "/" + folder)) {
+            std::fprintf(stderr, "cannot copy %s/%s into %s\n", from.c_str(), folder, to.c_str());
+            return false;
+        }
+    }
+    return true;
 }

@@ -22,3 +22,6 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 // Copies a folder tree (the generated data set, say) into `to`, which is made if needed.
 bool CopyTree(const std::string& from, const std::string& to);
+// Copies the six folders of a data set (actors, meshes, textures, fonts, sounds, music) from the
+// folder `from` into `to`; false, with the folder named on stderr, when one cannot be copied.
+bool CopyDataSet(const std::string& from, const std::string& to);
