@@ -101,6 +101,7 @@ void Hud::Init()
         Log("InitializeApp: failed to init hud font class\n");
     sprites.Load("crosshair.tga");
     sprites.Load("marker.tga");
+    crosshairCover.Take(sprites.Get("crosshair.tga"));
 }
 
 void Hud::Draw()
@@ -129,6 +130,39 @@ HudReadings Hud::Read() const
     return r;
 }
 
+void Hud::DrawCrosshair()
+{
+    // A 512 x 512 square centred on the 1024 x 768 layout, in the screen projection's pixels.
+    const float left = 256.0f, bottom = 128.0f, right = 768.0f, top = 640.0f;
+    glBindTexture(GL_TEXTURE_2D, sprites.Get("crosshair.tga"));
+    if (!clipCrosshair || !crosshairCover.Partial()) {
+        TexturedQuad(left, bottom, right, top);
+        return;
+    }
+    // The same square once per rectangle of the cover, each pixel in one of them: outside them its
+    // texels are clear and would leave the pixels as they are.
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    PixelBox quad;
+    quad.x = viewport[0] + static_cast<int>(left);
+    quad.y = viewport[1] + static_cast<int>(bottom);
+    quad.width = static_cast<int>(right - left);
+    quad.height = static_cast<int>(top - bottom);
+    // The box is put back by hand: a push of GL_SCISSOR_BIT here makes Mesa lose the colour that
+    // the enclosing pop of GL_CURRENT_BIT restores. The enable goes with the caller's GL_ENABLE_BIT.
+    GLint scissor[4];
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    const GLboolean scissoring = glIsEnabled(GL_SCISSOR_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelBox& box : crosshairCover.Rectangles(quad)) {
+        glScissor(box.x, box.y, box.width, box.height);
+        TexturedQuad(left, bottom, right, top);
+    }
+    glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+    if (!scissoring)
+        glDisable(GL_SCISSOR_TEST);
+}
+
 void Hud::DrawReadings(const HudReadings& r)
 {
     glPushAttrib(GL_TEXTURE_BIT | GL_ENABLE_BIT | GL_CURRENT_BIT);
@@ -148,9 +182,7 @@ void Hud::DrawReadings(const HudReadings& r)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);   // additive: the sprites light up what is behind them
 
-    // A 512 x 512 crosshair centred on the 1024 x 768 layout.
-    glBindTexture(GL_TEXTURE_2D, sprites.Get("crosshair.tga"));
-    TexturedQuad(256.0f, 128.0f, 768.0f, 640.0f);
+    DrawCrosshair();
 
     float phi = 0.0f;
     if (r.hasSatellite && MarkerAngle(r.satellitePosition - r.cameraPosition, r.viewDir, phi)) {

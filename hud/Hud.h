@@ -6,6 +6,7 @@
 
 #include <LinearMath/btVector3.h>
 
+#include "hud/SpriteCover.h"
 #include "render/Font.h"
 #include "render/Texture.h"
 
@@ -68,6 +69,15 @@ public:
     void DrawReadings(const HudReadings& readings);
 
     CFont font;              // text of the read-outs; released with the HUD
+    SpriteCover crosshairCover;   // where the crosshair's texels show, read by Init
     Actor* player;           // the craft; set by InitializeApp right after Init; not owned
     TextureMgr sprites;      // "crosshair.tga" and "marker.tga", apart from the App's textures
+
+    // True in the game: the crosshair is drawn only inside its cover's rectangles (the same pixels).
+    // Tests and the frame benchmark turn it off to draw the whole square, as earlier builds did.
+    bool clipCrosshair = true;
+
+private:
+    // The crosshair square in the screen projection, with the sprite state DrawReadings set.
+    void DrawCrosshair();
 };

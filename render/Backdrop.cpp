@@ -66,12 +66,22 @@ void MakeStars()
     starsMade = true;
 }
 
+void Enable(GLenum capability, bool on)
+{
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
 void Vertex(const btVector3& v)
 {
     glVertex3f(v.x(), v.y(), v.z());
 }
 
 } // namespace
+
+bool skyFacesReplace = true;
 
 void DrawSkyBox(const btVector3& center, float size, const Texture faces[6])
 {
@@ -81,8 +91,16 @@ void DrawSkyBox(const btVector3& center, float size, const Texture faces[6])
     glPushMatrix();
     glTranslatef(center.x(), center.y(), center.z());
     glScalef(size, size, size);
+    // An opaque face in white gives alpha 1 at every pixel: the blend then keeps only the face's
+    // colour and the alpha test passes it, so both can go and the renderer need not read the window
+    // under the face. The caller's settings come back for the next face and after the box.
+    const GLboolean blend = glIsEnabled(GL_BLEND), alphaTest = glIsEnabled(GL_ALPHA_TEST);
     for (const Face& face : kSkyFaces) {
-        glBindTexture(GL_TEXTURE_2D, faces[face.texture].textureId);
+        const Texture& texture = faces[face.texture];
+        const bool replace = skyFacesReplace && texture.textureId != 0 && texture.format == GL_RGB;
+        Enable(GL_BLEND, blend && !replace);
+        Enable(GL_ALPHA_TEST, alphaTest && !replace);
+        glBindTexture(GL_TEXTURE_2D, texture.textureId);
         glBegin(GL_QUADS);
         for (const Corner& c : face.corners) {
             glTexCoord2f(c.s, c.t);
@@ -90,6 +108,8 @@ void DrawSkyBox(const btVector3& center, float size, const Texture faces[6])
         }
         glEnd();
     }
+    Enable(GL_BLEND, blend);
+    Enable(GL_ALPHA_TEST, alphaTest);
     glPopMatrix();
     glEnable(GL_LIGHTING);
 }

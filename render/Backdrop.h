@@ -16,6 +16,11 @@
 // lighting off for the box and on again after it.
 void DrawSkyBox(const btVector3& center, float size, const Texture faces[6]);
 
+// True in the game: DrawSkyBox draws a face whose texture is an opaque RGB image with blending and
+// the alpha test off, which leaves the same pixels. Tests and the frame benchmark turn it off to draw
+// every face with the caller's blending, as earlier builds did. Main thread.
+extern bool skyFacesReplace;
+
 // A square of half side `size` (world units) around `center`, facing the viewer: its edges run along
 // the view's right and up directions, read back from the projection matrix. Texture coordinate
 // (0, 0) sits at the lower left. Writes no depth; the caller's depth test, blending and alpha test

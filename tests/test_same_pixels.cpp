@@ -1,12 +1,14 @@
 // The faster drawing draws the same pictures, byte for byte off the whole window: meshes compiled in
 // runs of faces against the face-by-face compilation, effects drawn in batches against particle by
-// particle, the HUD without its flushes against the HUD flushed after every text line.
+// particle, the HUD without its flushes against the HUD flushed after every text line, the crosshair
+// inside its cover against the whole square.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,10 +22,12 @@
 
 #include "app/App.h"
 #include "game/Emitter.h"
+#include "render/Backdrop.h"
 #include "render/Texture.h"
 #include "game/GameObj.h"
 #include "game/GameObjMgr.h"
 #include "hud/Hud.h"
+#include "hud/SpriteCover.h"
 #include "physics/PhysicsMgr.h"
 #include "tests/support/Game.h"
 #include "tests/support/GlContext.h"
@@ -361,9 +365,126 @@ TEST_F(SamePixels, HudWithoutItsFlushesAsFlushedLineByLine)
     }
 }
 
+// A window of random colours, so that the additive sprites meet every kind of pixel, saturated
+// ones among them.
+void DrawNoise(unsigned seed)
+{
+    std::vector<unsigned char> noise(static_cast<size_t>(kWidth) * kHeight * 4);
+    for (unsigned char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(seed >> 23);
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    gluOrtho2D(0, kWidth, 0, kHeight);
+    glRasterPos2i(0, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glDrawPixels(kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, noise.data());
+    glPopMatrix();
+    glPopAttrib();
+}
+
+// The crosshair drawn only inside its cover's rectangles is the crosshair drawn whole, over two
+// windows of noise: the game's own, and sprites a modder might give it (magnified, minified, not
+// square, with texels at the edges that linear filtering wraps round to the far side, faint ones
+// just over the alpha test and under it, one without alpha, none at all).
+TEST_F(SamePixels, CrosshairInItsCoverAsTheWholeSquare)
+{
+    auto sprite = [](int width, int height, int depth, const std::vector<std::array<int, 3>>& texels) {
+        TgaImage image;
+        image.width = width;
+        image.height = height;
+        image.depth = depth;
+        image.pixels.assign(static_cast<size_t>(width) * height * depth / 8, 0);
+        for (size_t i = 0; i < image.pixels.size(); i += depth / 8) {   // colour everywhere, alpha 0
+            image.pixels[i] = static_cast<unsigned char>(i * 7);
+            image.pixels[i + 1] = 200;
+            image.pixels[i + 2] = static_cast<unsigned char>(255 - i);
+        }
+        for (const auto& t : texels)   // x, y, alpha
+            image.pixels[(static_cast<size_t>(t[1]) * width + t[0]) * depth / 8 + 3] = static_cast<unsigned char>(t[2]);
+        return image;
+    };
+    struct Case {
+        const char* name;
+        bool generated;     // the game's own crosshair
+        bool present;
+        TgaImage image;
+        double mostArea;    // the cover's share of the square at most
+    };
+    std::vector<std::array<int, 3>> ring;
+    for (int a = 0; a < 360; a += 3)
+        ring.push_back({512 + static_cast<int>(300 * std::cos(a * 0.01745)), 512 + static_cast<int>(300 * std::sin(a * 0.01745)), 255});
+    std::vector<std::array<int, 3>> dots;
+    for (int i = 0; i < 60; ++i)
+        dots.push_back({(i * 389 + 17) % 1024, (i * 151 + 5) % 256, 255});
+    const Case cases[] = {
+        {"the generated crosshair", true, true, {}, 0.25},
+        {"32 x 32, magnified", false, true, sprite(32, 32, 32, {{16, 16, 255}, {31, 0, 255}, {0, 20, 90}, {8, 8, 1}}), 0.6},
+        {"1024 x 1024, minified", false, true, sprite(1024, 1024, 32, ring), 0.6},
+        {"1024 x 256, minified one way and magnified the other", false, true, sprite(1024, 256, 32, dots), 0.6},
+        {"256 x 64, not square", false, true, sprite(256, 64, 32, {{255, 63, 40}, {100, 30, 255}, {3, 0, 30}}), 0.6},
+        {"without alpha", false, true, sprite(64, 64, 24, {}), 1.0},
+        {"missing", false, false, {}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        ASSERT_EQ(symlink((run + "/fonts").c_str(), dir.File("fonts").c_str()), 0);
+        std::filesystem::create_directories(dir.File("textures"));
+        std::error_code error;
+        std::filesystem::copy_file(run + "/textures/marker.tga", dir.File("textures/marker.tga"), error);
+        ASSERT_FALSE(error);
+        if (c.generated) {
+            std::filesystem::copy_file(run + "/textures/crosshair.tga", dir.File("textures/crosshair.tga"), error);
+            ASSERT_FALSE(error);
+        } else if (c.present) {
+            ASSERT_TRUE(WriteTga(dir.File("textures/crosshair.tga"), c.image, false));
+        }
+        Hud hud;
+        ASSERT_TRUE(InFolder(dir.Path(), [&] { hud.Init(); }));
+        EXPECT_EQ(hud.crosshairCover.Partial(), c.mostArea < 1.0);
+        PixelBox square;
+        square.x = 256;
+        square.y = 128;
+        square.width = square.height = 512;
+        double area = 0;
+        for (const PixelBox& box : hud.crosshairCover.Rectangles(square))
+            area += double(box.width) * box.height;
+        EXPECT_LE(area, c.mostArea * 512 * 512) << "the cover hardly leaves anything out";
+
+        HudReadings r;   // no marker: the crosshair alone with the read-outs
+        r.viewDir = btVector3(0, 0, -1);
+        r.side = btVector3(1, 0, 0);
+        Look(btVector3(0, 0, 100), btVector3(0, 0, 0), 1.0f, 200000.0f);
+        for (unsigned seed : {1u, 77u}) {
+            Picture pictures[2];
+            for (int k = 0; k < 2; ++k) {
+                hud.clipCrosshair = k == 1;
+                pictures[k] = Frame(
+                    [&] {
+                        DrawNoise(seed);
+                        hud.DrawReadings(r);
+                    },
+                    false);
+            }
+            EXPECT_EQ(Differing(pictures[0], pictures[1]), 0u) << "seed " << seed;
+            EXPECT_GT(Differing(pictures[0], Frame([&] { DrawNoise(seed); }, false)), 200u) << "the HUD hardly shows";
+        }
+    }
+}
+
 // With the six sky faces loaded and the camera's view in place the frame leaves the colours
 // uncleared: from every side of the free camera, and in a view the camera did not load, the frame
-// over a window of another colour is the frame over a window cleared grey. A face missing, or one
+// over a window of another colour is the frame over a window cleared grey, and the faces drawn
+// without blending are the faces blended. A face missing, or one
 // with an alpha channel, and the clear is back.
 TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
 {
@@ -404,6 +525,10 @@ TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
             DrawBackdrop();
         });
         EXPECT_EQ(Differing(uncleared, cleared), 0u);
+        skyFacesReplace = false;   // every face blended, as earlier builds drew it
+        const Picture blended = Frame([] {});
+        skyFacesReplace = true;
+        EXPECT_EQ(Differing(uncleared, blended), 0u) << "the opaque faces drawn unblended";
     }
     App.camera.Apply();
     skyBox[2].format = GL_RGBA;

@@ -350,13 +350,15 @@ void TopUpLoad(const Result& r, Emitter& extraShots)
 
 // The drawing of earlier builds, for the comparison rows: meshes compiled face by face, particles
 // drawn one by one, a flush after each line of text and after the lights (which end the backdrop;
-// the HUD's own last flush came right before the frame's), and the colours cleared under the sky
-// box (OldClear, before each game frame).
+// the HUD's own last flush came right before the frame's), the crosshair's whole square, the sky's
+// faces blended, and the colours cleared under the sky box (OldClear, before each game frame).
 void DrawOldWay()
 {
     SetMeshCompiler(CompileMeshPerFace);
     Emitter::batched = false;
     SetTextLineFlush(true);
+    App.hud.clipCrosshair = false;
+    skyFacesReplace = false;
 }
 
 void OldClear()
