@@ -538,6 +538,30 @@ TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
     skyBox[4].textureId = 0;
     EXPECT_FALSE(SkyHidesClear()) << "a face missing";
     skyBox[4].textureId = kept;
+
+    // A face with an alpha channel keeps the frame's blending over the grey clear, and the blending
+    // is back after the box for the sun drawn over it: the same frames as with every face blended.
+    TempDir dir;
+    Texture translucent;
+    ASSERT_TRUE(WriteTga(dir.File("translucent.tga"), TgaImage::Pattern(64, 64, 32), false));
+    ASSERT_TRUE(LoadTexture(dir.File("translucent.tga"), translucent));
+    ASSERT_TRUE(InFolder(run, [&] { App.textures.Load("sun.tga"); }));
+    const Texture opaque = skyBox[2];
+    skyBox[2] = translucent;
+    for (int view = 0; view < 8; ++view) {
+        SCOPED_TRACE("turned view " + std::to_string(view));
+        App.camera.AddPitch(view == 4 ? 35.0f : 0.0f);
+        App.camera.AddYaw(view == 4 ? 0.0f : 90.0f);
+        App.camera.Apply();
+        Picture pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            skyFacesReplace = k == 0;
+            pictures[k] = Frame([] {});
+        }
+        skyFacesReplace = true;
+        EXPECT_EQ(Differing(pictures[0], pictures[1]), 0u);
+    }
+    skyBox[2] = opaque;
     for (Texture& face : skyBox)
         face.textureId = 0;   // the other tests clear their frames
     App.camera.ForgetView();
