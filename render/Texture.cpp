@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <GL/glu.h>
-
 #include "app/Log.h"
 #include "render/MessageBox.h"
+#include "render/MipChain.h"
 
 namespace {
 
@@ -234,8 +233,7 @@ bool LoadTexture(std::string path, Texture& texture)
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, static_cast<GLint>(texture.width), static_cast<GLint>(texture.height),
-                      texture.format, GL_UNSIGNED_BYTE, texture.pixels);
+    BuildMipmaps(texture.pixels, static_cast<int>(texture.width), static_cast<int>(texture.height), texture.format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
