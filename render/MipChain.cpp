@@ -83,10 +83,13 @@ public:
         for (int k = 0; k < components; ++k)
             totals[k] += static_cast<float>(a ? a[k] : 0) * w0 + static_cast<float>(b ? b[k] : 0) * w1;
     }
+    // One RGBA texel; an RGB image's alpha is GL's, 255.
     void Store(unsigned char* to, float area) const
     {
         for (int k = 0; k < components; ++k)
             to[k] = static_cast<unsigned char>(static_cast<int>(totals[k] / area));
+        if (components == 3)
+            to[3] = 255;
     }
     bool outside = false;
 
@@ -105,7 +108,8 @@ private:
     float totals[4] = {0, 0, 0, 0};
 };
 
-// The area-weighted rescale of `in` (inWidth x inHeight) to `out` (outWidth x outHeight), each side
+// The area-weighted rescale of `in` (inWidth x inHeight, `components` bytes a pixel) to the RGBA
+// texels of `out` (outWidth x outHeight), each side
 // scaled by a factor between 2/3 and 3/2, so that a pixel's extent spans at most three input rows
 // or columns. False when a pixel would need a texel outside the image.
 bool Rescale(const unsigned char* in, int inWidth, int inHeight, unsigned char* out, int outWidth, int outHeight,
@@ -153,16 +157,17 @@ bool Rescale(const unsigned char* in, int inWidth, int inHeight, unsigned char* 
             for (int m = y.low + 1; m < y.high; ++m)   // the pixels inside
                 for (int l = x.low + 1; l < x.high; ++l)
                     box.AddWhole(m, l);
-            box.Store(out + (static_cast<size_t>(i) * outWidth + j) * components, area);
+            box.Store(out + (static_cast<size_t>(i) * outWidth + j) * 4, area);
         }
     }
     return !box.outside;
 }
 
-// The next level of a `width` x `height` level, both sides above 1: each texel the rounded mean of
-// a 2x2 block.
-void HalveBoth(const unsigned char* in, int width, int height, unsigned char* out, int components)
+// The RGBA texels of the next level of a `width` x `height` level, both sides above 1: each the
+// rounded mean of a 2x2 block. An alpha of 255 everywhere stays 255.
+void HalveBoth(const unsigned char* in, int width, int height, unsigned char* out)
 {
+    const int components = 4;
     const size_t row = static_cast<size_t>(width) * components;
     for (int y = 0; y < height / 2; ++y) {
         const unsigned char* top = in + 2 * y * row;
@@ -177,10 +182,11 @@ void HalveBoth(const unsigned char* in, int width, int height, unsigned char* ou
     }
 }
 
-// The next level of a level one pixel wide or high, `count` texels long (above 1): each texel the
-// mean of two neighbours.
-void HalveLine(const unsigned char* in, int count, unsigned char* out, int components)
+// The RGBA texels of the next level of a level one pixel wide or high, `count` texels long (above
+// 1): each the mean of two neighbours, rounded down.
+void HalveLine(const unsigned char* in, int count, unsigned char* out)
 {
+    const int components = 4;
     for (int i = 0; i < count / 2; ++i) {
         for (int k = 0; k < components; ++k)
             *out++ = static_cast<unsigned char>((in[k] + in[components + k]) / 2);
@@ -225,10 +231,11 @@ bool MipChain::Build(const unsigned char* pixels, int width, int height, int pix
     }
     std::vector<size_t> offsets(levels.size(), 0);
     size_t bytes = 0;
+    const bool ownLevelZero = scaled || components == 3;
     for (size_t i = 0; i < levels.size(); ++i) {
         offsets[i] = bytes;
-        if (i > 0 || scaled)
-            bytes += static_cast<size_t>(levels[i].width) * levels[i].height * components;
+        if (i > 0 || ownLevelZero)
+            bytes += static_cast<size_t>(levels[i].width) * levels[i].height * 4;
     }
     storage.resize(bytes);
 
@@ -239,6 +246,15 @@ bool MipChain::Build(const unsigned char* pixels, int width, int height, int pix
             storage.clear();
             return false;
         }
+    } else if (components == 3) {
+        unsigned char* to = storage.data();
+        for (const unsigned char* from = pixels; from != pixels + static_cast<size_t>(width) * height * 3; from += 3) {
+            *to++ = from[0];
+            *to++ = from[1];
+            *to++ = from[2];
+            *to++ = 255;
+        }
+        levels[0].texels = storage.data();
     } else {
         levels[0].texels = pixels;
     }
@@ -246,9 +262,9 @@ bool MipChain::Build(const unsigned char* pixels, int width, int height, int pix
         const Level& above = levels[i - 1];
         unsigned char* texels = storage.data() + offsets[i];
         if (above.width > 1 && above.height > 1)
-            HalveBoth(above.texels, above.width, above.height, texels, components);
+            HalveBoth(above.texels, above.width, above.height, texels);
         else
-            HalveLine(above.texels, above.width * above.height, texels, components);
+            HalveLine(above.texels, above.width * above.height, texels);
         levels[i].texels = texels;
     }
     return true;
@@ -258,7 +274,6 @@ bool MipChain::Upload() const
 {
     if (levels.empty())
         return false;
-    const GLenum format = components == 4 ? GL_RGBA : GL_RGB;
     // GLU reads the caller's rows by the unpack state, and uploads its own levels under the row
     // alignment it finds (a level of 2 x 2 RGB texels read 4-aligned is not its packed rows); the
     // chain is packed rows throughout.
@@ -271,14 +286,17 @@ bool MipChain::Upload() const
         return false;
     const int levelOneWidth = levels.size() > 1 ? levels[1].width : 1;
     const int levelOneHeight = levels.size() > 1 ? levels[1].height : 1;
-    glTexImage2D(GL_PROXY_TEXTURE_2D, 1, 4, levelOneWidth, levelOneHeight, 0, format, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_PROXY_TEXTURE_2D, 1, 4, levelOneWidth, levelOneHeight, 0, components == 4 ? GL_RGBA : GL_RGB,
+                 GL_UNSIGNED_BYTE, nullptr);
     GLint proxyWidth = 0;
     glGetTexLevelParameteriv(GL_PROXY_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &proxyWidth);
     if (proxyWidth == 0)
         return false;
 
+    // RGBA texels whatever the image: GL stores an RGB image with an alpha of 255 all the same, and
+    // takes RGBA in as it stores it, where RGB costs it a conversion of every texel.
     for (size_t i = 0; i < levels.size(); ++i)
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 4, levels[i].width, levels[i].height, 0, format,
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 4, levels[i].width, levels[i].height, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, levels[i].texels);
     return true;
 }

@@ -9,9 +9,10 @@
 
 // All levels of one image, as gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, format,
 // GL_UNSIGNED_BYTE, pixels) builds them: a side that is not a power of two is first rescaled to the
-// nearer power of two, the larger one when halfway (an area-weighted box filter), then each level halves the one
-// above it (a 2x2 box filter; a 2-tap one once a side is 1), each side no smaller than 1, down to
-// 1 x 1. Level 0 of an image already a power of two in both sides is the image itself.
+// nearer power of two, the larger one when halfway (an area-weighted box filter); then each level
+// halves the one above it (a 2x2 box filter; a 2-tap one once a side is 1), no side below 1, down
+// to 1 x 1. The levels are held as RGBA texels (an RGB image's alpha 255, as GL stores it); level 0
+// of an RGBA image already a power of two in both sides is the image itself.
 class MipChain {
 public:
     // The largest side (after the rescale) the builder takes on; larger images are left to GLU.
@@ -19,23 +20,16 @@ public:
 
     // Builds every level of a `width` x `height` image of `components` (3: R,G,B or 4: R,G,B,A)
     // bytes per pixel, rows tightly packed. Needs no GL context; any thread, one chain per thread.
-    // `pixels` stays the caller's and must stay valid and unchanged until Upload has run (a
-    // power-of-two image is uploaded from it). False, with nothing built, for an image the builder
-    // does not reproduce (a size outside 1..kLargestSide after the rescale, other components).
+    // `pixels` stays the caller's and must stay valid and unchanged until Upload has run (level 0
+    // may be uploaded from it). False, with nothing built, for an image the builder does not
+    // reproduce (a side outside 1..kLargestSide after the rescale, other components).
     bool Build(const unsigned char* pixels, int width, int height, int components);
 
-    // After a successful Build: the number of levels, and each level's size and texels (rows
-    // tightly packed, `components` bytes per pixel).
-    int Levels() const { return static_cast<int>(levels.size()); }
-    int Width(int level) const { return levels[level].width; }
-    int Height(int level) const { return levels[level].height; }
-    const unsigned char* Texels(int level) const { return levels[level].texels; }
-
     // Uploads every built level into the texture bound to GL_TEXTURE_2D with glTexImage2D, internal
-    // format 4, source format GL_RGB or GL_RGBA by the components, as gluBuild2DMipmaps does. False,
-    // with nothing uploaded, when the GL's state is one the chain does not reproduce GLU under (any
-    // pixel unpack state but packed rows, GL_UNPACK_ALIGNMENT 1, as LoadTexture sets it; a size GL
-    // cannot hold): the caller then builds with GLU. Main thread, context current.
+    // format 4, as gluBuild2DMipmaps does. False, with nothing uploaded, when the GL's state is one
+    // the chain does not reproduce GLU under (any pixel unpack state but packed rows with
+    // GL_UNPACK_ALIGNMENT 1, as LoadTexture sets it; a size the GL cannot hold): the caller then
+    // builds with GLU. Main thread, context current.
     bool Upload() const;
 
     // The side GLU rescales a side of `side` pixels to: the nearer power of two, the larger one when

@@ -23,6 +23,7 @@ namespace {
 // What a texture holds: each level's size, internal format and RGBA texels, level 0 first.
 struct Level {
     GLint width = 0, height = 0, internalFormat = 0;
+    GLint bits[4] = {0, 0, 0, 0};   // red, green, blue and alpha as GL stores them
     std::vector<unsigned char> texels;
 };
 
@@ -38,6 +39,9 @@ std::vector<Level> ReadLevels(GLuint texture)
         glGetTexLevelParameteriv(GL_TEXTURE_2D, i, GL_TEXTURE_INTERNAL_FORMAT, &level.internalFormat);
         if (level.width == 0)
             break;
+        const GLenum sizes[4] = {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE};
+        for (int c = 0; c < 4; ++c)
+            glGetTexLevelParameteriv(GL_TEXTURE_2D, i, sizes[c], &level.bits[c]);
         level.texels.resize(static_cast<size_t>(level.width) * level.height * 4);
         glGetTexImage(GL_TEXTURE_2D, i, GL_RGBA, GL_UNSIGNED_BYTE, level.texels.data());
         levels.push_back(std::move(level));
@@ -88,6 +92,8 @@ void ExpectSameLevels(const std::vector<Level>& glu, const std::vector<Level>& o
         ASSERT_EQ(glu[i].width, ours[i].width);
         ASSERT_EQ(glu[i].height, ours[i].height);
         EXPECT_EQ(glu[i].internalFormat, ours[i].internalFormat);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(glu[i].bits[c], ours[i].bits[c]) << "bits of component " << c;
         const auto differ = std::mismatch(glu[i].texels.begin(), glu[i].texels.end(), ours[i].texels.begin());
         if (differ.first != glu[i].texels.end()) {
             const size_t at = static_cast<size_t>(differ.first - glu[i].texels.begin());
