@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -19,6 +21,7 @@
 #include "debug/ChunkPrinter.h"
 #include "game/ContactRule.h"
 #include "render/Backdrop.h"
+#include "render/TexturePreload.h"
 
 // Built before the App and destroyed after it: same file, earlier definition.
 ChunkMeshCollector chunkCollector;
@@ -67,6 +70,22 @@ const char* const kSkyBoxFiles[6] = {
     "textures/sky_spacert.tga", "textures/sky_spaceup.tga", "textures/sky_spacedn.tga",
 };
 
+// The App's sprites, loaded after the sky box.
+const char* const kSprites[4] = {"sun.tga", "whitesmoke.tga", "fire.tga", "hitmark.tga"};
+
+// The files InitializeApp reads by fixed names, in its order: read and built on workers while the
+// window opens and the meshes load.
+std::vector<std::string> PreloadedTextures()
+{
+    std::vector<std::string> paths;
+    for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
+        paths.push_back(std::string("textures/") + picture);
+    paths.insert(paths.end(), kSkyBoxFiles, kSkyBoxFiles + 6);
+    for (const char* sprite : kSprites)
+        paths.push_back(std::string("textures/") + sprite);
+    return paths;
+}
+
 // The full-screen question: one character from standard input; "y" or "Y" selects full screen,
 // anything else (end of input too) a window.
 bool AskFullScreen()
@@ -96,6 +115,7 @@ void StartUp()
 
     LogInit("log.txt", kTitle, kVersion);
     CatchQuitSignals();   // before SDL_Init, which would otherwise take SIGINT and SIGTERM
+    StartUpTextures().Start(PreloadedTextures());
 
     // OpenGL needs an X display. Left to itself SDL falls back to a text-terminal driver, which
     // takes over the terminal and then cannot give OpenGL anyway.
@@ -209,13 +229,12 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         App.textures.Load(picture);
     for (int face = 0; face < 6; ++face)
         LoadTexture(kSkyBoxFiles[face], skyBox[face]);
-    App.textures.Load("sun.tga");
-    App.textures.Load("whitesmoke.tga");
-    App.textures.Load("fire.tga");
-    App.textures.Load("hitmark.tga");
+    for (const char* sprite : kSprites)
+        App.textures.Load(sprite);
 
     App.hud.Init();
     App.hud.player = App.player;
+    StartUpTextures().Stop();
     return true;
 }
 

@@ -15,6 +15,10 @@
 // of an RGBA image already a power of two in both sides is the image itself.
 class MipChain {
 public:
+    MipChain() = default;
+    MipChain(const MipChain&) = delete;   // its levels point into its own storage
+    MipChain& operator=(const MipChain&) = delete;
+
     // The largest side (after the rescale) the builder takes on; larger images are left to GLU.
     static const int kLargestSide = 2048;
 
