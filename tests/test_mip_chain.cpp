@@ -17,58 +17,30 @@
 #include "render/MipChain.h"
 #include "render/Texture.h"
 #include "tests/support/GlContext.h"
+#include "tests/support/TextureLevels.h"
 
 namespace {
 
-// What a texture holds: each level's size, internal format and RGBA texels, level 0 first.
-struct Level {
-    GLint width = 0, height = 0, internalFormat = 0;
-    GLint bits[4] = {0, 0, 0, 0};   // red, green, blue and alpha as GL stores them
-    std::vector<unsigned char> texels;
-};
-
-std::vector<Level> ReadLevels(GLuint texture)
-{
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    std::vector<Level> levels;
-    for (GLint i = 0; i < 32; ++i) {
-        Level level;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, i, GL_TEXTURE_WIDTH, &level.width);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, i, GL_TEXTURE_HEIGHT, &level.height);
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, i, GL_TEXTURE_INTERNAL_FORMAT, &level.internalFormat);
-        if (level.width == 0)
-            break;
-        const GLenum sizes[4] = {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE, GL_TEXTURE_ALPHA_SIZE};
-        for (int c = 0; c < 4; ++c)
-            glGetTexLevelParameteriv(GL_TEXTURE_2D, i, sizes[c], &level.bits[c]);
-        level.texels.resize(static_cast<size_t>(level.width) * level.height * 4);
-        glGetTexImage(GL_TEXTURE_2D, i, GL_RGBA, GL_UNSIGNED_BYTE, level.texels.data());
-        levels.push_back(std::move(level));
-    }
-    return levels;
-}
-
 // A new texture given its levels by `build`, read back and deleted.
 template <typename Build>
-std::vector<Level> Built(Build build)
+std::vector<TextureLevel> Built(Build build)
 {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     build();
-    std::vector<Level> levels = ReadLevels(texture);
+    std::vector<TextureLevel> levels = ReadTextureLevels(texture);
     glDeleteTextures(1, &texture);
     return levels;
 }
 
-std::vector<Level> ByGlu(const unsigned char* pixels, int width, int height, GLenum format)
+std::vector<TextureLevel> ByGlu(const unsigned char* pixels, int width, int height, GLenum format)
 {
     return Built([&] { gluBuild2DMipmaps(GL_TEXTURE_2D, 4, width, height, format, GL_UNSIGNED_BYTE, pixels); });
 }
 
 // The chain's own levels; `built` and `uploaded` say whether the chain took the image on itself.
-std::vector<Level> ByChain(const unsigned char* pixels, int width, int height, GLenum format, bool& built,
+std::vector<TextureLevel> ByChain(const unsigned char* pixels, int width, int height, GLenum format, bool& built,
                            bool& uploaded)
 {
     return Built([&] {
@@ -78,30 +50,9 @@ std::vector<Level> ByChain(const unsigned char* pixels, int width, int height, G
     });
 }
 
-std::vector<Level> ByBuildMipmaps(const unsigned char* pixels, int width, int height, GLenum format)
+std::vector<TextureLevel> ByBuildMipmaps(const unsigned char* pixels, int width, int height, GLenum format)
 {
     return Built([&] { BuildMipmaps(pixels, width, height, format); });
-}
-
-// Level by level: the sizes and formats, then the first differing byte with its place.
-void ExpectSameLevels(const std::vector<Level>& glu, const std::vector<Level>& ours)
-{
-    ASSERT_EQ(glu.size(), ours.size()) << "level count";
-    for (size_t i = 0; i < glu.size(); ++i) {
-        SCOPED_TRACE("level " + std::to_string(i));
-        ASSERT_EQ(glu[i].width, ours[i].width);
-        ASSERT_EQ(glu[i].height, ours[i].height);
-        EXPECT_EQ(glu[i].internalFormat, ours[i].internalFormat);
-        for (int c = 0; c < 4; ++c)
-            EXPECT_EQ(glu[i].bits[c], ours[i].bits[c]) << "bits of component " << c;
-        const auto differ = std::mismatch(glu[i].texels.begin(), glu[i].texels.end(), ours[i].texels.begin());
-        if (differ.first != glu[i].texels.end()) {
-            const size_t at = static_cast<size_t>(differ.first - glu[i].texels.begin());
-            const size_t texel = at / 4;
-            ADD_FAILURE() << "texel (" << texel % glu[i].width << ", " << texel / glu[i].width << ") component "
-                          << at % 4 << ": GLU " << int(*differ.first) << ", ours " << int(*differ.second);
-        }
-    }
 }
 
 enum class Fill { kRandom, kExtremes, kWhite, kRamp };
@@ -157,7 +108,7 @@ TEST_F(MipChainTest, EveryShippedTextureGetsGlusLevels)
         ASSERT_TRUE(LoadTGA(image, (folder + "/" + name).c_str()));
         const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
         bool built = false, uploaded = false;
-        ExpectSameLevels(ByGlu(image.pixels, width, height, image.format),
+        ExpectSameTextureLevels(ByGlu(image.pixels, width, height, image.format),
                          ByChain(image.pixels, width, height, image.format, built, uploaded));
         EXPECT_TRUE(built && uploaded) << "the chain left a shipped texture to GLU";
         sawRescaled = sawRescaled || MipChain::ScaledSide(width) != width || MipChain::ScaledSide(height) != height;
@@ -189,7 +140,7 @@ TEST_F(MipChainTest, TableOfSizesAndContentsGetsGlusLevels)
                 const std::vector<unsigned char> pixels =
                     Image(size.width, size.height, format == GL_RGBA ? 4 : 3, fill, seed++);
                 bool built = false, uploaded = false;
-                ExpectSameLevels(ByGlu(pixels.data(), size.width, size.height, format),
+                ExpectSameTextureLevels(ByGlu(pixels.data(), size.width, size.height, format),
                                  ByChain(pixels.data(), size.width, size.height, format, built, uploaded));
                 EXPECT_TRUE(built && uploaded) << "the chain left the image to GLU";
             }
@@ -218,8 +169,8 @@ TEST_F(MipChainTest, WhatTheChainLeavesToGluStillGetsGlusLevels)
         const std::vector<unsigned char> pixels = Image(c.width, c.height + 4, 3, Fill::kRandom, 99);
         glPixelStorei(GL_UNPACK_ALIGNMENT, c.alignment);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, c.rowLength);
-        const std::vector<Level> glu = ByGlu(pixels.data(), c.width, c.height, GL_RGB);
-        ExpectSameLevels(glu, ByBuildMipmaps(pixels.data(), c.width, c.height, GL_RGB));
+        const std::vector<TextureLevel> glu = ByGlu(pixels.data(), c.width, c.height, GL_RGB);
+        ExpectSameTextureLevels(glu, ByBuildMipmaps(pixels.data(), c.width, c.height, GL_RGB));
         bool built = false, uploaded = false;
         ByChain(pixels.data(), c.width, c.height, GL_RGB, built, uploaded);
         EXPECT_EQ(uploaded, c.chainUploads);
