@@ -2,6 +2,7 @@
 #include "render/MipChain.h"
 
 #include <cmath>
+#include <vector>
 
 #include <GL/glu.h>
 
@@ -50,12 +51,10 @@ private:
 // not associative, and the rounding of the last bit decides a byte now and then). A term outside
 // the image with a weight of 0 adds nothing; one with any other weight marks the pixel as one this
 // code does not reproduce.
+template <int components>
 class Box {
 public:
-    Box(const unsigned char* image, int width, int height, int components)
-        : image(image), width(width), height(height), components(components)
-    {
-    }
+    Box(const unsigned char* image, int width, int height) : image(image), width(width), height(height) {}
     void Clear()
     {
         for (float& t : totals)
@@ -104,7 +103,7 @@ private:
     }
     static constexpr unsigned char kZero[4] = {0, 0, 0, 0};
     const unsigned char* image;
-    const int width, height, components;
+    const int width, height;
     float totals[4] = {0, 0, 0, 0};
 };
 
@@ -112,19 +111,24 @@ private:
 // texels of `out` (outWidth x outHeight), each side
 // scaled by a factor between 2/3 and 3/2, so that a pixel's extent spans at most three input rows
 // or columns. False when a pixel would need a texel outside the image.
-bool Rescale(const unsigned char* in, int inWidth, int inHeight, unsigned char* out, int outWidth, int outHeight,
-             int components)
+template <int components>
+bool RescaleAs(const unsigned char* in, int inWidth, int inHeight, unsigned char* out, int outWidth, int outHeight)
 {
-    Box box(in, inWidth, inHeight, components);
+    Box<components> box(in, inWidth, inHeight);
+    std::vector<Extent> columns(static_cast<size_t>(outWidth));   // the same for every row
+    ExtentWalk columnWalk(inWidth, outWidth);
+    for (Extent& column : columns) {
+        column = columnWalk.at;
+        columnWalk.Next();
+    }
     ExtentWalk rows(inHeight, outHeight);
-    const float area = ExtentWalk(inWidth, outWidth).step * rows.step;
+    const float area = columnWalk.step * rows.step;
     for (int i = 0; i < outHeight; ++i, rows.Next()) {
         Extent y = rows.at;
         if (y.high >= inHeight)
             y.high = inHeight - 1;
-        ExtentWalk columns(inWidth, outWidth);
-        for (int j = 0; j < outWidth; ++j, columns.Next()) {
-            const Extent& x = columns.at;
+        for (int j = 0; j < outWidth; ++j) {
+            const Extent& x = columns[static_cast<size_t>(j)];
             box.Clear();
             if (y.high > y.low && x.high > x.low) {
                 float rowWeight = 1 - y.lowPart;   // the first row
@@ -161,6 +165,13 @@ bool Rescale(const unsigned char* in, int inWidth, int inHeight, unsigned char* 
         }
     }
     return !box.outside;
+}
+
+bool Rescale(const unsigned char* in, int inWidth, int inHeight, unsigned char* out, int outWidth, int outHeight,
+             int components)
+{
+    return components == 4 ? RescaleAs<4>(in, inWidth, inHeight, out, outWidth, outHeight)
+                           : RescaleAs<3>(in, inWidth, inHeight, out, outWidth, outHeight);
 }
 
 // The RGBA texels of the next level of a `width` x `height` level, both sides above 1: each the
@@ -214,7 +225,7 @@ int MipChain::ScaledSide(int side)
 bool MipChain::Build(const unsigned char* pixels, int width, int height, int pixelBytes)
 {
     levels.clear();
-    storage.clear();
+    storage.reset();
     components = pixelBytes;
     if (!pixels || width < 1 || height < 1 || (components != 3 && components != 4))
         return false;
@@ -237,30 +248,30 @@ bool MipChain::Build(const unsigned char* pixels, int width, int height, int pix
         if (i > 0 || ownLevelZero)
             bytes += static_cast<size_t>(levels[i].width) * levels[i].height * 4;
     }
-    storage.resize(bytes);
+    storage.reset(new unsigned char[bytes]);   // every byte is written below
 
     if (scaled) {
-        levels[0].texels = storage.data();
-        if (!Rescale(pixels, width, height, storage.data(), levelWidth, levelHeight, components)) {
+        levels[0].texels = storage.get();
+        if (!Rescale(pixels, width, height, storage.get(), levelWidth, levelHeight, components)) {
             levels.clear();
-            storage.clear();
+            storage.reset();
             return false;
         }
     } else if (components == 3) {
-        unsigned char* to = storage.data();
+        unsigned char* to = storage.get();
         for (const unsigned char* from = pixels; from != pixels + static_cast<size_t>(width) * height * 3; from += 3) {
             *to++ = from[0];
             *to++ = from[1];
             *to++ = from[2];
             *to++ = 255;
         }
-        levels[0].texels = storage.data();
+        levels[0].texels = storage.get();
     } else {
         levels[0].texels = pixels;
     }
     for (size_t i = 1; i < levels.size(); ++i) {
         const Level& above = levels[i - 1];
-        unsigned char* texels = storage.data() + offsets[i];
+        unsigned char* texels = storage.get() + offsets[i];
         if (above.width > 1 && above.height > 1)
             HalveBoth(above.texels, above.width, above.height, texels);
         else

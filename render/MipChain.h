@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <GL/gl.h>
@@ -46,7 +47,7 @@ private:
         const unsigned char* texels;
     };
     std::vector<Level> levels;
-    std::vector<unsigned char> storage;   // every level but a level 0 that is the caller's image
+    std::unique_ptr<unsigned char[]> storage;   // every level but a level 0 that is the caller's image
     int components = 0;
 };
 
