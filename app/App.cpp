@@ -74,7 +74,7 @@ const char* const kSkyBoxFiles[6] = {
 const char* const kSprites[4] = {"sun.tga", "whitesmoke.tga", "fire.tga", "hitmark.tga"};
 
 // The files InitializeApp reads by fixed names, in its order: read and built on workers while the
-// window opens and the meshes load.
+// meshes load.
 std::vector<std::string> PreloadedTextures()
 {
     std::vector<std::string> paths;
@@ -115,7 +115,6 @@ void StartUp()
 
     LogInit("log.txt", kTitle, kVersion);
     CatchQuitSignals();   // before SDL_Init, which would otherwise take SIGINT and SIGTERM
-    StartUpTextures().Start(PreloadedTextures());
 
     // OpenGL needs an X display. Left to itself SDL falls back to a text-terminal driver, which
     // takes over the terminal and then cannot give OpenGL anyway.
@@ -143,6 +142,9 @@ void StartUp()
         Log("Unable to create OGL Window: %s\n", SDL_GetError());
         QuitApp(1);
     }
+    // Started once the window is open: workers running while the GL driver loads slow that down by
+    // more than they gain, and the textures are not needed before the meshes are loaded.
+    StartUpTextures().Start(PreloadedTextures());
     SDL_WM_SetCaption(kTitle, nullptr);
 
     if (!InitGL()) {

@@ -1,7 +1,7 @@
 // The start-up textures read from their files and given their mipmap levels on worker threads while
-// the main thread opens the window and loads the meshes. StartUp starts it, LoadTexture takes each
-// image from it by path (so every load still happens on the main thread, in the game's order, with
-// its notice and log line), InitializeApp stops it.
+// the main thread loads the fonts, the sounds and the meshes. StartUp starts it, LoadTexture takes
+// each image from it by path (so every load still happens on the main thread, in the game's order,
+// with its notice and log line), InitializeApp stops it.
 #pragma once
 
 #include <condition_variable>
