@@ -1,6 +1,8 @@
 // The game's own mipmap builder, texel for texel what gluBuild2DMipmaps builds.
 #include "render/MipChain.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <vector>
 
@@ -214,6 +216,23 @@ GLint Integer(GLenum name)
 
 } // namespace
 
+void MipChain::Unmap::operator()(unsigned char* pages) const
+{
+    munmap(pages, bytes);
+}
+
+bool MipChain::MapPages(size_t bytes)
+{
+    storage.reset();
+    if (bytes == 0)
+        return true;
+    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED)
+        return false;
+    storage = std::unique_ptr<unsigned char, Unmap>(static_cast<unsigned char*>(pages), Unmap{bytes});
+    return true;
+}
+
 int MipChain::ScaledSide(int side)
 {
     int power = 1;
@@ -248,7 +267,10 @@ bool MipChain::Build(const unsigned char* pixels, int width, int height, int pix
         if (i > 0 || ownLevelZero)
             bytes += static_cast<size_t>(levels[i].width) * levels[i].height * 4;
     }
-    storage.reset(new unsigned char[bytes]);   // every byte is written below
+    if (!MapPages(bytes)) {
+        levels.clear();
+        return false;
+    }
 
     if (scaled) {
         levels[0].texels = storage.get();

@@ -42,12 +42,20 @@ public:
     static int ScaledSide(int side);
 
 private:
+    bool MapPages(size_t bytes);   // `storage` of `bytes` (none for 0); false when none can be had
+
     struct Level {
         int width, height;
         const unsigned char* texels;
     };
     std::vector<Level> levels;
-    std::unique_ptr<unsigned char[]> storage;   // every level but a level 0 that is the caller's image
+    // Pages of the chain's own, given back whole when it goes: a heap block of this size, freed,
+    // stays with the allocator between the GL's textures for good.
+    struct Unmap {
+        size_t bytes;   // 0 in the empty pointer's deleter
+        void operator()(unsigned char* pages) const;
+    };
+    std::unique_ptr<unsigned char, Unmap> storage;   // every level but a level 0 that is the caller's image
     int components = 0;
 };
 

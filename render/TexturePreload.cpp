@@ -1,6 +1,7 @@
 // The start-up textures' preload on worker threads.
 #include "render/TexturePreload.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -83,8 +84,12 @@ void TexturePreload::Stop()
     for (std::thread& worker : workers)
         worker.join();
     workers.clear();
+    const bool held = !jobs.empty();
     jobs.clear();
     next = 0;
+    // The workers' heaps keep the pages of the images they read, freed since, for good otherwise.
+    if (held)
+        malloc_trim(0);
 }
 
 TexturePreload& StartUpTextures()
