@@ -81,6 +81,10 @@ std::unique_ptr<PreparedTexture> TexturePreload::Take(const std::string& path)
 
 void TexturePreload::Stop()
 {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        next = jobs.size();   // no file is started any more; the workers finish the one in hand
+    }
     for (std::thread& worker : workers)
         worker.join();
     workers.clear();

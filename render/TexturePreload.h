@@ -43,7 +43,8 @@ public:
     // (waits until then); null when no such path was started. Main thread.
     std::unique_ptr<PreparedTexture> Take(const std::string& path);
 
-    // Waits for the workers and drops every image not taken. Main thread.
+    // Lets the workers finish the file each has in hand, waits for them and drops every image not
+    // taken; a later Take finds nothing. Main thread (also at exit, from the destructor).
     void Stop();
 
 private:
