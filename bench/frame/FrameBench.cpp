@@ -548,23 +548,9 @@ bool RunConfiguration(Result& r)
 // first intro frame (glFinish), as MeasureInChild times them together.
 struct StartUpTimes {
     double startUp = 0, initialize = 0, firstFrame = 0, total = 0;
-    long peakKiB = 0, residentKiB = 0;   // at the first intro frame
+    long peakKiB = 0;   // at the first intro frame
     int ok = 0;
 };
-
-long ResidentKiB()
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
-            break;
-    std::fclose(f);
-    return kib;
-}
 
 void MeasureStartUpInChild(StartUpTimes& t)
 {
@@ -583,15 +569,14 @@ void MeasureStartUpInChild(StartUpTimes& t)
     t.total = MsSince(launch);
     t.firstFrame = t.total - t.startUp - t.initialize;
     t.peakKiB = PeakKiB();
-    t.residentKiB = ResidentKiB();
     t.ok = 1;
 }
 
 bool RunStartUps(int count)
 {
-    std::printf("start-up to the first intro frame, %d fresh processes; ms, and memory then in MiB\n"
-                "%5s %9s %12s %12s %9s %9s %9s\n",
-                count, "run", "StartUp", "Initialize", "1st frame", "total", "peak", "resident");
+    std::printf("start-up to the first intro frame, %d fresh processes; ms, and the peak memory then in MiB\n"
+                "%5s %9s %12s %12s %9s %9s\n",
+                count, "run", "StartUp", "Initialize", "1st frame", "total", "peak");
     std::vector<double> totals;
     for (int run = 0; run < count; ++run) {
         int fds[2];
@@ -618,8 +603,8 @@ bool RunStartUps(int count)
         waitpid(pid, &status, 0);
         if (n != static_cast<ssize_t>(sizeof t) || !t.ok)
             return false;
-        std::printf("%5d %9.1f %12.1f %12.1f %9.1f %9.1f %9.1f\n", run + 1, t.startUp, t.initialize, t.firstFrame,
-                    t.total, t.peakKiB / 1024.0, t.residentKiB / 1024.0);
+        std::printf("%5d %9.1f %12.1f %12.1f %9.1f %9.1f\n", run + 1, t.startUp, t.initialize, t.firstFrame, t.total,
+                    t.peakKiB / 1024.0);
         totals.push_back(t.total);
     }
     std::sort(totals.begin(), totals.end());
