@@ -248,7 +248,7 @@ bool MipChain::Build(const unsigned char* pixels, int width, int height, int pix
     components = pixelBytes;
     if (!pixels || width < 1 || height < 1 || (components != 3 && components != 4))
         return false;
-    int levelWidth = ScaledSide(width), levelHeight = ScaledSide(height);
+    const int levelWidth = ScaledSide(width), levelHeight = ScaledSide(height);
     if (levelWidth > kLargestSide || levelHeight > kLargestSide)
         return false;
     const bool scaled = levelWidth != width || levelHeight != height;

@@ -1,5 +1,5 @@
 // The mipmap levels of one texture image, built by the game's own code with exactly the texels that
-// gluBuild2DMipmaps makes for it, several times faster. Used by LoadTexture.
+// gluBuild2DMipmaps makes for it, in less time. Used by LoadTexture and the start-up preload.
 #pragma once
 
 #include <cstddef>
