@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -19,6 +21,7 @@
 #include "debug/ChunkPrinter.h"
 #include "game/ContactRule.h"
 #include "render/Backdrop.h"
+#include "render/TexturePreload.h"
 
 // Built before the App and destroyed after it: same file, earlier definition.
 ChunkMeshCollector chunkCollector;
@@ -66,6 +69,22 @@ const char* const kSkyBoxFiles[6] = {
     "textures/sky_spaceft.tga", "textures/sky_spacebk.tga", "textures/sky_spacelf.tga",
     "textures/sky_spacert.tga", "textures/sky_spaceup.tga", "textures/sky_spacedn.tga",
 };
+
+// The App's sprites, loaded after the sky box.
+const char* const kSprites[4] = {"sun.tga", "whitesmoke.tga", "fire.tga", "hitmark.tga"};
+
+// The files InitializeApp reads by fixed names, in its order: read and built on workers while the
+// meshes load.
+std::vector<std::string> PreloadedTextures()
+{
+    std::vector<std::string> paths;
+    for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
+        paths.push_back(std::string("textures/") + picture);
+    paths.insert(paths.end(), kSkyBoxFiles, kSkyBoxFiles + 6);
+    for (const char* sprite : kSprites)
+        paths.push_back(std::string("textures/") + sprite);
+    return paths;
+}
 
 // The full-screen question: one character from standard input; "y" or "Y" selects full screen,
 // anything else (end of input too) a window.
@@ -123,6 +142,9 @@ void StartUp()
         Log("Unable to create OGL Window: %s\n", SDL_GetError());
         QuitApp(1);
     }
+    // Started once the window is open: workers running while the GL driver loads slow that down by
+    // more than they gain, and the textures are not needed before the meshes are loaded.
+    StartUpTextures().Start(PreloadedTextures());
     SDL_WM_SetCaption(kTitle, nullptr);
 
     if (!InitGL()) {
@@ -209,13 +231,12 @@ bool InitializeApp(int /*argc*/, char** /*argv*/)
         App.textures.Load(picture);
     for (int face = 0; face < 6; ++face)
         LoadTexture(kSkyBoxFiles[face], skyBox[face]);
-    App.textures.Load("sun.tga");
-    App.textures.Load("whitesmoke.tga");
-    App.textures.Load("fire.tga");
-    App.textures.Load("hitmark.tga");
+    for (const char* sprite : kSprites)
+        App.textures.Load(sprite);
 
     App.hud.Init();
     App.hud.player = App.player;
+    StartUpTextures().Stop();
     return true;
 }
 

@@ -4,11 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-
-#include <GL/glu.h>
+#include <memory>
 
 #include "app/Log.h"
 #include "render/MessageBox.h"
+#include "render/MipChain.h"
+#include "render/TexturePreload.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ const unsigned char kRleHeader[12] = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 const char* const kError = "ERROR";
 
-// A failure inside a reader: the notice's text and caption.
-struct Failure {
-    const char* text;
-    const char* caption;
-};
 
 // Bytes left between the stream's position and its end, or -1 when the stream cannot tell.
 long RemainingBytes(std::FILE* file)
@@ -114,7 +110,7 @@ const char* ReadRlePackets(std::FILE* file, unsigned char* pixels, uint64_t pixe
 
 // The info header and the pixels after a matching type header. Fills `texture` and returns true,
 // or sets `failure`; `texture.pixels` is null after a failure.
-bool ReadImage(Texture& texture, std::FILE* file, bool runLength, Failure& failure)
+bool ReadImage(Texture& texture, std::FILE* file, bool runLength, TgaNotice& failure)
 {
     unsigned char info[6];
     if (std::fread(info, 1, sizeof info, file) != sizeof info) {
@@ -181,12 +177,11 @@ bool ReadImage(Texture& texture, std::FILE* file, bool runLength, Failure& failu
     return true;
 }
 
-} // namespace
-
-bool ReadTGA(Texture& texture, std::FILE* file, const char* path)
+// The reader, its failure's notice handed back instead of shown.
+bool ReadStream(Texture& texture, std::FILE* file, TgaNotice& failure)
 {
     texture.pixels = nullptr;
-    Failure failure = {nullptr, nullptr};
+    failure = {nullptr, nullptr};
     unsigned char header[12];
     if (std::fread(header, 1, sizeof header, file) != sizeof header) {
         failure = {"Could not read file header", kError};
@@ -197,29 +192,69 @@ bool ReadTGA(Texture& texture, std::FILE* file, const char* path)
     } else {
         failure = {"TGA file be type 2 or type 10 ", "Invalid Image"};
     }
-    if (failure.text) {
-        ShowMessageBox(failure.text, failure.caption, path);
-        return false;
-    }
-    return true;
+    return failure.text == nullptr;
 }
 
-bool LoadTGA(Texture& texture, const char* path)
+} // namespace
+
+bool ReadTGA(Texture& texture, std::FILE* file, const char* path)
+{
+    TgaNotice failure;
+    if (ReadStream(texture, file, failure))
+        return true;
+    ShowMessageBox(failure.text, failure.caption, path);
+    return false;
+}
+
+bool ReadTGAFile(Texture& texture, const char* path, TgaNotice& notice)
 {
     texture.pixels = nullptr;
+    notice = {nullptr, nullptr};
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file) {
-        ShowMessageBox("Could not open texture file", kError, path);
+        notice = {"Could not open texture file", kError};
         return false;
     }
-    const bool loaded = ReadTGA(texture, file, path);
+    const bool loaded = ReadStream(texture, file, notice);
     std::fclose(file);
     return loaded;
 }
 
+bool LoadTGA(Texture& texture, const char* path)
+{
+    TgaNotice notice;
+    if (ReadTGAFile(texture, path, notice))
+        return true;
+    ShowMessageBox(notice.text, notice.caption, path);
+    return false;
+}
+
+namespace {
+
+// A record no load has touched: a preloaded image fills it exactly as a load here would.
+bool Untouched(const Texture& t)
+{
+    return !t.pixels && t.bitsPerPixel == 0 && t.width == 0 && t.height == 0 && t.textureId == 0 && t.format == 0;
+}
+
+} // namespace
+
 bool LoadTexture(std::string path, Texture& texture)
 {
-    if (!LoadTGA(texture, path.c_str())) {
+    // A start-up texture may have been read and built already on a worker; its notice, if the read
+    // failed, is shown here as LoadTGA would show it.
+    std::unique_ptr<PreparedTexture> prepared = Untouched(texture) ? StartUpTextures().Take(path) : nullptr;
+    bool read = false;
+    if (prepared) {
+        texture = prepared->image;
+        prepared->image.pixels = nullptr;   // the record's now
+        read = prepared->read;
+        if (!read)
+            ShowMessageBox(prepared->notice.text, prepared->notice.caption, path.c_str());
+    } else {
+        read = LoadTGA(texture, path.c_str());
+    }
+    if (!read) {
         texture.textureId = 0;
         return false;
     }
@@ -234,8 +269,8 @@ bool LoadTexture(std::string path, Texture& texture)
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, 4, static_cast<GLint>(texture.width), static_cast<GLint>(texture.height),
-                      texture.format, GL_UNSIGNED_BYTE, texture.pixels);
+    if (!prepared || !prepared->built || !prepared->chain.Upload())
+        BuildMipmaps(texture.pixels, static_cast<int>(texture.width), static_cast<int>(texture.height), texture.format);
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -26,6 +26,17 @@ struct Texture {
 // Main thread; needs no GL context.
 bool LoadTGA(Texture& texture, const char* path);
 
+// What a failed read shows: the notice's text and caption (static strings; null after a read).
+struct TgaNotice {
+    const char* text = nullptr;
+    const char* caption = nullptr;
+};
+
+// LoadTGA without the notice: a failure's text and caption are handed back in `notice`, for the
+// caller to show with ShowMessageBox and the path on the main thread. Needs no GL context; any
+// thread (the reader keeps no state between calls).
+bool ReadTGAFile(Texture& texture, const char* path, TgaNotice& notice);
+
 // The reader behind LoadTGA, for an already open stream positioned at the file's start (a test or
 // the fuzzer hands it an in-memory stream). `path` only labels the notices. Does not close `file`.
 // A header claiming more pixels than the rest of the stream could hold is refused with the message
@@ -35,6 +46,8 @@ bool ReadTGA(Texture& texture, std::FILE* file, const char* path);
 // LoadTGA, then one mipmapped GL texture from the pixels (rows in file order: the first file row is
 // t = 0), its name in `texture.textureId`; the pixels are released. Logs "<path> is 32 bit" for RGBA
 // images. False only when LoadTGA fails (textureId is then 0). Needs the game's GL context current.
+// A path the start-up preload (StartUpTextures) has read for a record no load has touched yet is
+// taken from there: the same record, notice, log line and texture, sooner.
 bool LoadTexture(std::string path, Texture& texture);
 
 // Texture names by upper-cased file name. Entries and textures live until the program ends; an insert

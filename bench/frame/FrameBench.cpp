@@ -546,6 +546,74 @@ bool RunConfiguration(Result& r)
     return true;
 }
 
+// Start-up alone (--startup-only=N): N fresh children, each timing StartUp, InitializeApp and the
+// first intro frame (glFinish), as MeasureInChild times them together.
+struct StartUpTimes {
+    double startUp = 0, initialize = 0, firstFrame = 0, total = 0;
+    long peakKiB = 0;   // at the first intro frame
+    int ok = 0;
+};
+
+void MeasureStartUpInChild(StartUpTimes& t)
+{
+    const Clock::time_point launch = Clock::now();
+    StartUp();
+    t.startUp = MsSince(launch);
+    if (!InitializeApp(0, nullptr))
+        return;
+    t.initialize = MsSince(launch) - t.startUp;
+    FrameCounter frameCounter;
+    bool quit = false;
+    FrameHooks hooks;
+    hooks.pace = false;
+    RunFrame(frameCounter, quit, hooks);
+    glFinish();
+    t.total = MsSince(launch);
+    t.firstFrame = t.total - t.startUp - t.initialize;
+    t.peakKiB = PeakKiB();
+    t.ok = 1;
+}
+
+bool RunStartUps(int count)
+{
+    std::printf("start-up to the first intro frame, %d fresh processes; ms, and the peak memory then in MiB\n"
+                "%5s %9s %12s %12s %9s %9s\n",
+                count, "run", "StartUp", "Initialize", "1st frame", "total", "peak");
+    std::vector<double> totals;
+    for (int run = 0; run < count; ++run) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        std::fflush(stdout);
+        const pid_t pid = fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0) {
+            close(fds[0]);
+            if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout))
+                _exit(2);
+            StartUpTimes t;
+            MeasureStartUpInChild(t);
+            const ssize_t written = write(fds[1], &t, sizeof t);
+            _exit(written == static_cast<ssize_t>(sizeof t) ? 0 : 3);
+        }
+        close(fds[1]);
+        StartUpTimes t;
+        const ssize_t n = read(fds[0], &t, sizeof t);
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (n != static_cast<ssize_t>(sizeof t) || !t.ok)
+            return false;
+        std::printf("%5d %9.1f %12.1f %12.1f %9.1f %9.1f\n", run + 1, t.startUp, t.initialize, t.firstFrame, t.total,
+                    t.peakKiB / 1024.0);
+        totals.push_back(t.total);
+    }
+    std::sort(totals.begin(), totals.end());
+    std::printf("median %.1f ms, max %.1f ms\n", totals[totals.size() / 2], totals.back());
+    return true;
+}
+
 double Ratio(double cost, double floor) { return floor > 0 ? cost / floor : 0; }
 
 void PrintTable(const std::vector<Result>& results)
@@ -676,13 +744,17 @@ bool WritePng(const std::string& path, const std::string& fontPath, const std::v
 int main(int argc, char** argv)
 {
     // Optional arguments: --only=SHOTS,EFFECTS measures that one configuration (for a profiler),
-    // --compare-only runs only the old drawing against the new; then the folder the game's data
+    // --compare-only runs only the old drawing against the new, --startup-only=N times N start-ups
+    // alone; then the folder the game's data
     // was generated into and the output folder.
     int onlyShots = -1, onlyEffects = -1;
+    int startUpRuns = 0;   // --startup-only=N: only N start-ups
     bool compareOnly = false;
     std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         if (std::sscanf(argv[i], "--only=%d,%d", &onlyShots, &onlyEffects) == 2)
+            continue;
+        if (std::sscanf(argv[i], "--startup-only=%d", &startUpRuns) == 1 && startUpRuns > 0)
             continue;
         if (std::strcmp(argv[i], "--compare-only") == 0) {
             compareOnly = true;
@@ -713,6 +785,13 @@ int main(int argc, char** argv)
     }
     if (chdir(work.Path().c_str()) != 0)
         return 1;
+
+    if (startUpRuns > 0) {
+        if (RunStartUps(startUpRuns))
+            return 0;
+        std::fprintf(stderr, "frame bench: a start-up failed (see %s)\n", work.File("log.txt").c_str());
+        return 1;
+    }
 
     std::vector<Result> results;
     for (int effects : kEffectLoads) {
