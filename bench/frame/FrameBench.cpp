@@ -514,8 +514,11 @@ void MeasureInChild(Result& r)
     r.ok = 1;
 }
 
-// Forks a child for one configuration, so each starts from a fresh process with its own peak memory.
-bool RunConfiguration(Result& r)
+// Runs `measure` in a forked child, so each measurement starts from a fresh process with its own
+// peak memory, and takes its record back through a pipe. False when the child fails or its record's
+// `ok` is not set.
+template <typename Record>
+bool MeasureInFreshProcess(Record& r, void (*measure)(Record&))
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -529,13 +532,13 @@ bool RunConfiguration(Result& r)
         // The full-screen question reads standard input: end of input answers "no".
         if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout))
             _exit(2);
-        MeasureInChild(r);
+        measure(r);
         const ssize_t written = write(fds[1], &r, sizeof r);
         close(fds[1]);
         _exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 3);
     }
     close(fds[1]);
-    Result got;
+    Record got;
     const ssize_t n = read(fds[0], &got, sizeof got);
     close(fds[0]);
     int status = 0;
@@ -544,6 +547,11 @@ bool RunConfiguration(Result& r)
         return false;
     r = got;
     return true;
+}
+
+bool RunConfiguration(Result& r)
+{
+    return MeasureInFreshProcess(r, MeasureInChild);
 }
 
 // Start-up alone (--startup-only=N): N fresh children, each timing StartUp, InitializeApp and the
@@ -581,29 +589,8 @@ bool RunStartUps(int count)
                 count, "run", "StartUp", "Initialize", "1st frame", "total", "peak");
     std::vector<double> totals;
     for (int run = 0; run < count; ++run) {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        std::fflush(stdout);
-        const pid_t pid = fork();
-        if (pid < 0)
-            return false;
-        if (pid == 0) {
-            close(fds[0]);
-            if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout))
-                _exit(2);
-            StartUpTimes t;
-            MeasureStartUpInChild(t);
-            const ssize_t written = write(fds[1], &t, sizeof t);
-            _exit(written == static_cast<ssize_t>(sizeof t) ? 0 : 3);
-        }
-        close(fds[1]);
         StartUpTimes t;
-        const ssize_t n = read(fds[0], &t, sizeof t);
-        close(fds[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (n != static_cast<ssize_t>(sizeof t) || !t.ok)
+        if (!MeasureInFreshProcess(t, MeasureStartUpInChild))
             return false;
         std::printf("%5d %9.1f %12.1f %12.1f %9.1f %9.1f\n", run + 1, t.startUp, t.initialize, t.firstFrame, t.total,
                     t.peakKiB / 1024.0);
