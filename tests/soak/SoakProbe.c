@@ -11,9 +11,10 @@
  * dummy audio driver does not spin. Game time is counted in frames (one 1/60 s physics step each),
  * so an unpaced run covers the same game, only in less wall time when frames are cheap.
  *
- * Sounds: the files are named when the game opens them (SDL_RWFromFile right before
- * Mix_LoadWAV_RW), so every Mix_PlayChannelTimed can be counted under its file's name; a name
- * loaded more than once is listed once for each load.
+ * Sounds: the files are named when the game opens them (open of a ".wav" file, which the game
+ * reads whole and checks before it hands the bytes to Mix_LoadWAV_RW, or SDL_RWFromFile right
+ * before it), so every Mix_PlayChannelTimed can be counted under its file's name; a name loaded
+ * more than once is listed once for each load.
  *
  * Draws: glBegin, glCallList and glCallLists on the main thread, counted per frame. The main thread's
  * CPU per frame is mostly the software renderer's work for those calls, so when the count holds
@@ -23,8 +24,10 @@
 #include <SDL/SDL_mixer.h>
 #include <GL/gl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -229,18 +232,59 @@ void SDL_Delay(Uint32 ms)
     real(ms);
 }
 
+/* The name the next loaded chunk gets: the file's base name. */
+static void NameNextSound(const char* file)
+{
+    const char* base = strrchr(file, '/');
+    pthread_mutex_lock(&soundLock);
+    snprintf(pendingName, sizeof pendingName, "%s", base ? base + 1 : file);
+    pthread_mutex_unlock(&soundLock);
+}
+
 SDL_RWops* SDL_RWFromFile(const char* file, const char* mode)
 {
     static SDL_RWops* (*real)(const char*, const char*);
     if (!real)
         real = (SDL_RWops * (*)(const char*, const char*)) Real("SDL_RWFromFile");
-    if (file) {
-        const char* base = strrchr(file, '/');
-        pthread_mutex_lock(&soundLock);
-        snprintf(pendingName, sizeof pendingName, "%s", base ? base + 1 : file);
-        pthread_mutex_unlock(&soundLock);
-    }
+    if (file)
+        NameNextSound(file);
     return real(file, mode);
+}
+
+/* Only sound files name a chunk: other files (the renderer's, this probe's own reads) may be
+ * opened between a sound's read and its load. */
+static void NameIfSound(const char* path)
+{
+    const size_t length = path ? strlen(path) : 0;
+    if (length > 4 && strcasecmp(path + length - 4, ".wav") == 0)
+        NameNextSound(path);
+}
+
+static int OpenWith(const char* symbol, const char* path, int flags, va_list args)
+{
+    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))Real(symbol);
+    NameIfSound(path);
+    if (flags & (O_CREAT | O_TMPFILE))
+        return real(path, flags, va_arg(args, int));
+    return real(path, flags);
+}
+
+int open(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int fd = OpenWith("open", path, flags, args);
+    va_end(args);
+    return fd;
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const int fd = OpenWith("open64", path, flags, args);
+    va_end(args);
+    return fd;
 }
 
 Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* source, int freeSource)
