@@ -260,32 +260,24 @@ static void NameIfSound(const char* path)
         NameNextSound(path);
 }
 
-static int OpenWith(const char* symbol, const char* path, int flags, va_list args)
+int open(const char* path, int flags, ...)
 {
-    int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))Real(symbol);
+    static int (*real)(const char*, int, ...);
+    if (!real)
+        real = (int (*)(const char*, int, ...))Real("open");
     NameIfSound(path);
-    if (flags & (O_CREAT | O_TMPFILE))
-        return real(path, flags, va_arg(args, int));
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        const int mode = va_arg(args, int);
+        va_end(args);
+        return real(path, flags, mode);
+    }
     return real(path, flags);
 }
 
-int open(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const int fd = OpenWith("open", path, flags, args);
-    va_end(args);
-    return fd;
-}
-
-int open64(const char* path, int flags, ...)
-{
-    va_list args;
-    va_start(args, flags);
-    const int fd = OpenWith("open64", path, flags, args);
-    va_end(args);
-    return fd;
-}
+/* On this 64-bit system open64 is open under a second name: one hook for both. */
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
 
 Mix_Chunk* Mix_LoadWAV_RW(SDL_RWops* source, int freeSource)
 {
