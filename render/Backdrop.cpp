@@ -91,15 +91,21 @@ void DrawSkyBox(const btVector3& center, float size, const Texture faces[6])
     glPushMatrix();
     glTranslatef(center.x(), center.y(), center.z());
     glScalef(size, size, size);
-    // An opaque face in white gives alpha 1 at every pixel: the blend then keeps only the face's
-    // colour and the alpha test passes it, so both can go and the renderer need not read the window
-    // under the face. The caller's settings come back for the next face and after the box.
+    // The box is drawn in white, and white times a texel is the texel: the texture replaces the
+    // colour instead of scaling it. An opaque face in white also gives alpha 1 at every pixel: the
+    // blend then keeps only the face's colour and the alpha test passes it, so both can go and the
+    // renderer need not read the window under the face. The caller's settings come back for the
+    // next face and after the box.
     const GLboolean blend = glIsEnabled(GL_BLEND), alphaTest = glIsEnabled(GL_ALPHA_TEST);
+    GLint callerMode = GL_MODULATE;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &callerMode);
+    if (skyFacesReplace)
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     for (const Face& face : kSkyFaces) {
         const Texture& texture = faces[face.texture];
-        const bool replace = skyFacesReplace && texture.textureId != 0 && texture.format == GL_RGB;
-        Enable(GL_BLEND, blend && !replace);
-        Enable(GL_ALPHA_TEST, alphaTest && !replace);
+        const bool opaque = skyFacesReplace && texture.textureId != 0 && texture.format == GL_RGB;
+        Enable(GL_BLEND, blend && !opaque);
+        Enable(GL_ALPHA_TEST, alphaTest && !opaque);
         glBindTexture(GL_TEXTURE_2D, texture.textureId);
         glBegin(GL_QUADS);
         for (const Corner& c : face.corners) {
@@ -110,6 +116,7 @@ void DrawSkyBox(const btVector3& center, float size, const Texture faces[6])
     }
     Enable(GL_BLEND, blend);
     Enable(GL_ALPHA_TEST, alphaTest);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, callerMode);
     glPopMatrix();
     glEnable(GL_LIGHTING);
 }

@@ -12,13 +12,14 @@
 
 // Six textured faces of the cube from center - size to center + size on each axis, drawn with the
 // caller's depth state (DrawFrame draws it with depth testing off, so it hides nothing). `faces`
-// is front, back, left, right, up, down, as loaded; only their texture names are read. Turns
+// is front, back, left, right, up, down, as loaded; only their texture names and formats are read. Turns
 // lighting off for the box and on again after it.
 void DrawSkyBox(const btVector3& center, float size, const Texture faces[6]);
 
-// True in the game: DrawSkyBox draws a face whose texture is an opaque RGB image with blending and
-// the alpha test off, which leaves the same pixels. Tests and the frame benchmark turn it off to draw
-// every face with the caller's blending, as earlier builds did. Main thread.
+// True in the game: DrawSkyBox draws its faces with the texture replacing their white colour, and a
+// face whose texture is an opaque RGB image with blending and the alpha test off, which leaves the
+// same pixels. Tests and the frame benchmark turn it off to draw every face with the caller's
+// texture function and blending, as earlier builds did. Main thread.
 extern bool skyFacesReplace;
 
 // A square of half side `size` (world units) around `center`, facing the viewer: its edges run along

@@ -561,6 +561,16 @@ TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
         skyFacesReplace = true;
         EXPECT_EQ(Differing(pictures[0], pictures[1]), 0u);
     }
+    // The faces' texture replaces their white; whatever texture function the caller had (the
+    // objects after the box are lit and coloured) is back after the box.
+    for (const GLint callerMode : {GL_MODULATE, GL_DECAL, GL_BLEND}) {
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, callerMode);
+        DrawSkyBox(App.camera.GetPosition(), kSkyBoxSize, skyBox);
+        GLint after = 0;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &after);
+        EXPECT_EQ(after, callerMode);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     skyBox[2] = opaque;
     for (Texture& face : skyBox)
         face.textureId = 0;   // the other tests clear their frames
