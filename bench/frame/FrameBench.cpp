@@ -49,7 +49,7 @@ const int kUnsplitFrames = 300;        // then five seconds timed as the game ru
 const int kFloorEvery = 6;             // split frames between two samples of the floors
 const int kProjectileLoads[] = {0, 100, 300, 1000};
 const int kEffectLoads[] = {0, 20, 100};
-const int kCompareRounds = 2;          // old and new alternating, each load this many times
+const int kCompareRounds = 3;          // old and new alternating, each load this many times
 const char* const kDataFolders[] = {"actors", "meshes", "textures", "fonts", "sounds", "music"};
 
 using Clock = std::chrono::steady_clock;
@@ -70,6 +70,15 @@ const char* const kPieceNames[kPieceCount] = {"clear", "sky box", "Earth", "sun+
 struct Spread {
     double median = 0, p99 = 0;
 };
+
+// The middle value of a few (the lower middle of an even count); 0 for none.
+double Middle(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 2];
+}
 
 Spread Summarise(std::vector<double> samples)
 {
@@ -648,6 +657,30 @@ void PrintComparison(const std::vector<Result>& rows)
                     r.twoCores ? "2" : "all", r.old ? "old" : "new", r.unsplit.median, r.unsplit.p99,
                     r.phase[kBackdrop].median, r.phase[kObjects].median, r.phase[kHud].median, r.startupMs,
                     r.peakKiB / 1024.0);
+
+    // Each round's new against its old, load by load, and the middle round: one round that the
+    // machine slowed or sped up on its own does not decide the figure. The rows come as old, new.
+    std::printf("\nnew / old, round by round, then the middle round (median | p99):\n");
+    std::vector<std::pair<int, int>> loads;   // effects, two cores; in the order first run
+    for (const Result& r : rows)
+        if (std::find(loads.begin(), loads.end(), std::make_pair(r.effects, r.twoCores)) == loads.end())
+            loads.emplace_back(r.effects, r.twoCores);
+    for (const auto& load : loads) {
+        std::vector<double> medians, p99s;
+        for (size_t i = 0; i + 1 < rows.size(); i += 2) {
+            const Result& old = rows[i];
+            const Result& now = rows[i + 1];
+            if (old.effects != load.first || old.twoCores != load.second || old.unsplit.median <= 0 ||
+                old.unsplit.p99 <= 0)
+                continue;
+            medians.push_back(now.unsplit.median / old.unsplit.median);
+            p99s.push_back(now.unsplit.p99 / old.unsplit.p99);
+        }
+        std::printf("%4d fx %3s cores |", load.first, load.second ? "2" : "all");
+        for (size_t k = 0; k < medians.size(); ++k)
+            std::printf(" %.2f %.2f |", medians[k], p99s[k]);
+        std::printf(" middle %.2f %.2f\n", Middle(medians), Middle(p99s));
+    }
 }
 
 bool WriteComparisonCsv(const std::string& path, const std::vector<Result>& rows)
@@ -801,7 +834,7 @@ int main(int argc, char** argv)
         PrintTable(results);
 
     // The comparison: the default battle on all cores and on two, and 100 live effects, each drawn
-    // the old way and the new, one after the other, twice over.
+    // the old way and the new, one after the other, kCompareRounds times over.
     struct Row {
         int effects;
         int twoCores;
