@@ -12,8 +12,8 @@
 
 // Six textured faces of the cube from center - size to center + size on each axis, drawn with the
 // caller's depth state (DrawFrame draws it with depth testing off, so it hides nothing). `faces`
-// is front, back, left, right, up, down, as loaded; only their texture names and formats are read. Turns
-// lighting off for the box and on again after it.
+// is front, back, left, right, up, down, as loaded; only their texture names and formats are read.
+// Turns lighting off for the box and on again after it.
 void DrawSkyBox(const btVector3& center, float size, const Texture faces[6]);
 
 // True in the game: DrawSkyBox draws its faces with the texture replacing their white colour, and a

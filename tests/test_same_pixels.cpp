@@ -484,8 +484,8 @@ TEST_F(SamePixels, CrosshairInItsCoverAsTheWholeSquare)
 // With the six sky faces loaded and the camera's view in place the frame leaves the colours
 // uncleared: from every side of the free camera, and in a view the camera did not load, the frame
 // over a window of another colour is the frame over a window cleared grey, and the faces drawn
-// without blending are the faces blended. A face missing, or one
-// with an alpha channel, and the clear is back.
+// without blending, their texture replacing the white, are the faces blended and modulated. A face
+// missing, or one with an alpha channel, and the clear is back.
 TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
 {
     const char* const files[6] = {"textures/sky_spaceft.tga", "textures/sky_spacebk.tga", "textures/sky_spacelf.tga",
@@ -525,7 +525,7 @@ TEST_F(SamePixels, SkyBoxHidesTheColourClearFromEveryView)
             DrawBackdrop();
         });
         EXPECT_EQ(Differing(uncleared, cleared), 0u);
-        skyFacesReplace = false;   // every face blended, as earlier builds drew it
+        skyFacesReplace = false;   // every face blended and modulated, as earlier builds drew it
         const Picture blended = Frame([] {});
         skyFacesReplace = true;
         EXPECT_EQ(Differing(uncleared, blended), 0u) << "the opaque faces drawn unblended";

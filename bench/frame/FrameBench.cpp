@@ -661,7 +661,7 @@ void PrintComparison(const std::vector<Result>& rows)
     // Each round's new against its old, load by load, and the middle round: one round that the
     // machine slowed or sped up on its own does not decide the figure. The rows come as old, new.
     std::printf("\nnew / old, round by round, then the middle round (median | p99):\n");
-    std::vector<std::pair<int, int>> loads;   // effects, two cores; in the order first run
+    std::vector<std::pair<int, int>> loads;   // effects, two cores; in the order they were first run
     for (const Result& r : rows)
         if (std::find(loads.begin(), loads.end(), std::make_pair(r.effects, r.twoCores)) == loads.end())
             loads.emplace_back(r.effects, r.twoCores);
