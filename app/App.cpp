@@ -79,10 +79,10 @@ std::vector<std::string> PreloadedTextures()
 {
     std::vector<std::string> paths;
     for (const char* picture : {kDeathPicture, kVictoryPicture, kIntroPicture})
-        paths.push_back(std::string("textures/") + picture);
+        paths.push_back(TextureFile(picture));
     paths.insert(paths.end(), kSkyBoxFiles, kSkyBoxFiles + 6);
     for (const char* sprite : kSprites)
-        paths.push_back(std::string("textures/") + sprite);
+        paths.push_back(TextureFile(sprite));
     return paths;
 }
 

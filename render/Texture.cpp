@@ -288,10 +288,15 @@ std::string UpperCase(std::string name)
 }
 } // namespace
 
+std::string TextureFile(const std::string& name)
+{
+    return "textures/" + name;
+}
+
 GLuint TextureMgr::Load(std::string name)
 {
     Texture texture;
-    if (!LoadTexture("textures/" + name, texture))
+    if (!LoadTexture(TextureFile(name), texture))
         return 0;
     textures.insert({UpperCase(name), texture.textureId});   // keeps an earlier entry under the key
     return texture.textureId;

@@ -50,13 +50,16 @@ bool ReadTGA(Texture& texture, std::FILE* file, const char* path);
 // taken from there: the same record, notice, log line and texture, sooner.
 bool LoadTexture(std::string path, Texture& texture);
 
+// The file a TextureMgr name is read from: "textures/" + `name`, exactly as given.
+std::string TextureFile(const std::string& name);
+
 // Texture names by upper-cased file name. Entries and textures live until the program ends; an insert
 // never replaces an entry. Main thread, with the GL context current for Load.
 class TextureMgr {
 public:
-    // Loads "textures/" + `name` (exactly as given) with LoadTexture and registers the new texture
-    // under the upper-cased name unless that key is taken. Returns the new texture, 0 when the file
-    // cannot be loaded (nothing is registered then). A second load of a name makes a second texture.
+    // Loads TextureFile(`name`) with LoadTexture and registers the new texture under the upper-cased
+    // name unless that key is taken. Returns the new texture, 0 when the file cannot be loaded
+    // (nothing is registered then). A second load of a name makes a second texture.
     GLuint Load(std::string name);
 
     // The texture registered under the upper-cased `name`, or 0; adds nothing. Cheap enough per frame.

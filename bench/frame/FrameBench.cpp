@@ -71,15 +71,6 @@ struct Spread {
     double median = 0, p99 = 0;
 };
 
-// The middle value of a few (the lower middle of an even count); 0 for none.
-double Middle(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[(values.size() - 1) / 2];
-}
-
 Spread Summarise(std::vector<double> samples)
 {
     Spread s;
@@ -605,8 +596,8 @@ bool RunStartUps(int count)
                     t.peakKiB / 1024.0);
         totals.push_back(t.total);
     }
-    std::sort(totals.begin(), totals.end());
-    std::printf("median %.1f ms, max %.1f ms\n", totals[totals.size() / 2], totals.back());
+    std::printf("median %.1f ms, max %.1f ms\n", Summarise(totals).median,
+                *std::max_element(totals.begin(), totals.end()));
     return true;
 }
 
@@ -679,7 +670,7 @@ void PrintComparison(const std::vector<Result>& rows)
         std::printf("%4d fx %3s cores |", load.first, load.second ? "2" : "all");
         for (size_t k = 0; k < medians.size(); ++k)
             std::printf(" %.2f %.2f |", medians[k], p99s[k]);
-        std::printf(" middle %.2f %.2f\n", Middle(medians), Middle(p99s));
+        std::printf(" middle %.2f %.2f\n", Summarise(medians).median, Summarise(p99s).median);
     }
 }
 
