@@ -100,8 +100,9 @@ pilot-table: build
 	@./tools/pilot/pilot-table $(BUILD) "$(PILOT_SEEDS)" "$(PILOT_PLANS)" $(PILOT_JOBS)
 
 # Twenty minutes of game time of a battle that cannot end, unpaced, with the game's memory and frame
-# cost sampled every minute (tests/soak/soak.cpp); its own X server, the software renderer on the
-# game's own thread (about 42 minutes). Not in `make test`.
+# cost sampled every minute (tests/soak/soak.cpp), the cost measured against a fixed scene the probe
+# draws on the same thread; its own X server, the software renderer on the game's own thread (30 to
+# 42 minutes). Not in `make test`.
 SOAK_MINUTES ?= 20
 SOAK_RENDER_THREADS ?= 0
 soak: build

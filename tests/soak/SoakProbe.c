@@ -18,11 +18,18 @@
  *
  * Draws: glBegin, glCallList and glCallLists on the main thread, counted per frame. The main thread's
  * CPU per frame is mostly the software renderer's work for those calls, so when the count holds
- * still while the cost moves, the machine moved, not the game. */
+ * still while the cost moves, the machine moved, not the game.
+ *
+ * The yardstick: a fixed scene (Yardstick, below) drawn by the same software renderer, timed in the
+ * main thread's CPU right after every kYardstickEvery-th swap and left out of the frames' costs. It slows and speeds
+ * with the machine as the frames do (this machine's speed steps by as much as half within a run,
+ * and the thread's CPU time moves with it), while nothing the game does reaches it, so the frame's
+ * cost in yardsticks is the game's work alone. */
 #define _GNU_SOURCE
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -35,6 +42,7 @@
 #include <unistd.h>
 
 enum { kMaxWindow = 100000, kMaxSounds = 16, kNameLength = 64 };
+enum { kYardstickEvery = 30 };
 
 static long swaps;
 static long samplePeriod;
@@ -50,6 +58,8 @@ static long costCount;
 static long rssPeak, rssLow;   /* KiB, over the window, read every 60 iterations */
 static long draws, windowDraws; /* this frame's draw calls; the window's so far */
 static long windowFrames;
+static double yardCosts[kMaxWindow / kYardstickEvery + 1]; /* the window's yardsticks, seconds */
+static long yardCount;
 
 /* Sound names by chunk, and the plays of each since the last sample. */
 static char pendingName[kNameLength];
@@ -94,6 +104,155 @@ static double QuantileMs(double* values, long n, double q)
     return values[i] * 1000.0;
 }
 
+/* The yardstick: a fixed scene drawn by the same software renderer on the game's thread, in a
+ * context, window and display connection of the probe's own (the window is never mapped), so that
+ * nothing of the game's GL state, objects or picture is touched: a turned, magnified 1024 x 1024
+ * texture over the whole 512 x 512 window, as a sky face is drawn, then kYardParticles additive,
+ * alpha-tested squares of a 64 x 64 texture, as a fire's particles are, then glFinish. */
+enum { kYardSide = 512, kYardTextureSide = 1024, kYardSpriteSide = 64, kYardParticles = 96 };
+static Display* yardDisplay;
+static Window yardWindow;
+static GLXContext yardContext;
+static GLuint yardTextures[2];
+static int yardState; /* 0 not set up yet, 1 ready, -1 failed (no yardstick: the driver fails the run) */
+static int inYardstick; /* the probe's own draws are not the game's */
+
+/* The game's current context, put back after the yardstick. */
+struct GameContext {
+    Display* display;
+    GLXDrawable draw, read;
+    GLXContext context;
+};
+
+static struct GameContext CurrentContext(void)
+{
+    struct GameContext current = {glXGetCurrentDisplay(), glXGetCurrentDrawable(), glXGetCurrentReadDrawable(),
+                                  glXGetCurrentContext()};
+    return current;
+}
+
+static void MakeCurrent(struct GameContext c)
+{
+    glXMakeContextCurrent(c.display, c.draw, c.read, c.context);
+}
+
+static void UploadYardTexture(GLuint name, int side, int sprite)
+{
+    unsigned char* pixels = malloc((size_t)side * (size_t)side * 4);
+    if (!pixels)
+        return;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            unsigned char* t = pixels + ((size_t)y * (size_t)side + (size_t)x) * 4;
+            const int dx = x - side / 2, dy = y - side / 2;
+            t[0] = (unsigned char)(x * 7 + y * 3);
+            t[1] = (unsigned char)(x ^ y);
+            t[2] = (unsigned char)(x * y >> 4);
+            t[3] = sprite ? (unsigned char)(dx * dx + dy * dy < side * side / 4 ? 255 - (dx * dx + dy * dy) / 4 : 0)
+                          : 255;
+        }
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    free(pixels);
+}
+
+static int SetUpYardstick(void)
+{
+    yardDisplay = XOpenDisplay(NULL);
+    if (!yardDisplay) {
+        fprintf(stderr, "soak probe: the yardstick cannot open the display\n");
+        return -1;
+    }
+    int attributes[] = {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8, None};
+    const int screen = DefaultScreen(yardDisplay);
+    XVisualInfo* visual = glXChooseVisual(yardDisplay, screen, attributes);
+    if (!visual) {
+        fprintf(stderr, "soak probe: the yardstick finds no RGBA visual\n");
+        return -1;
+    }
+    XSetWindowAttributes windowAttributes;
+    windowAttributes.colormap = XCreateColormap(yardDisplay, RootWindow(yardDisplay, screen), visual->visual, AllocNone);
+    windowAttributes.border_pixel = 0;
+    yardWindow = XCreateWindow(yardDisplay, RootWindow(yardDisplay, screen), 0, 0, kYardSide, kYardSide, 0,
+                               visual->depth, InputOutput, visual->visual, CWColormap | CWBorderPixel,
+                               &windowAttributes);
+    yardContext = glXCreateContext(yardDisplay, visual, NULL, True);
+    XFree(visual);
+    if (!yardContext) {
+        fprintf(stderr, "soak probe: the yardstick cannot create its GL context\n");
+        return -1;
+    }
+    const struct GameContext game = CurrentContext();
+    if (!glXMakeCurrent(yardDisplay, yardWindow, yardContext)) {
+        fprintf(stderr, "soak probe: the yardstick cannot make its context current\n");
+        MakeCurrent(game);
+        return -1;
+    }
+    glViewport(0, 0, kYardSide, kYardSide);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kYardSide, 0, kYardSide, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glGenTextures(2, yardTextures);
+    UploadYardTexture(yardTextures[0], kYardTextureSide, 0);
+    UploadYardTexture(yardTextures[1], kYardSpriteSide, 1);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glFinish();
+    MakeCurrent(game);
+    return 1;
+}
+
+static void Square(float x, float y, float side, float u0, float v0, float du, float dv)
+{
+    glTexCoord2f(u0, v0);
+    glVertex2f(x, y);
+    glTexCoord2f(u0 + du, v0 + dv);
+    glVertex2f(x + side, y);
+    glTexCoord2f(u0 + du - dv, v0 + dv + du);
+    glVertex2f(x + side, y + side);
+    glTexCoord2f(u0 - dv, v0 + du);
+    glVertex2f(x, y + side);
+}
+
+/* One yardstick; false when it cannot be drawn. */
+static int Yardstick(void)
+{
+    if (yardState == 0)
+        yardState = SetUpYardstick();
+    if (yardState < 0)
+        return 0;
+    const struct GameContext game = CurrentContext();
+    inYardstick = 1;
+    glXMakeCurrent(yardDisplay, yardWindow, yardContext);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glColor4f(1, 1, 1, 1);
+    glBindTexture(GL_TEXTURE_2D, yardTextures[0]);
+    glBegin(GL_QUADS);
+    Square(0, 0, kYardSide, 0.1f, 0.05f, 0.35f, 0.12f); /* 0.37 of the texture across: magnified, turned */
+    glEnd();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+    glBindTexture(GL_TEXTURE_2D, yardTextures[1]);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < kYardParticles; ++i) {
+        const float x = (float)((i * 97) % (kYardSide - 64)), y = (float)((i * 61) % (kYardSide - 64));
+        glColor4f(1.0f, 0.5f + (float)(i % 5) * 0.1f, 0.2f, 0.8f);
+        Square(x, y, 24.0f + (float)(i % 4) * 12.0f, 0, 0, 1, 0);
+    }
+    glEnd();
+    glFinish();
+    MakeCurrent(game);
+    inYardstick = 0;
+    return 1;
+}
+
 static long ResidentKib(void)
 {
     long pages = 0, resident = 0;
@@ -117,8 +276,8 @@ static void WatchResident(void)
 
 /* One line: iterations, RSS, heap in use, frame cost quantiles over the window (wall, the whole
  * process's CPU), the lowest and highest RSS seen in the window, the heap's free bytes, the main
- * thread's CPU per frame, the draw calls per frame (mean), then the sounds played since the last
- * sample as name=count pairs. */
+ * thread's CPU per frame, the draw calls per frame (mean), the yardstick's median, then the sounds
+ * played since the last sample as name=count pairs. */
 static void WriteSample(void)
 {
     struct mallinfo2 heap = mallinfo2();
@@ -136,6 +295,8 @@ static void WriteSample(void)
     const double cpuMedian = QuantileMs(cpuCosts, n, 0.5), cpuP99 = QuantileMs(cpuCosts, n, 0.99);
     const double threadMedian = QuantileMs(threadCosts, n, 0.5), threadP99 = QuantileMs(threadCosts, n, 0.99);
     const double drawsPerFrame = windowFrames > 0 ? (double)windowDraws / (double)windowFrames : 0;
+    const double yardstick = QuantileMs(yardCosts, yardCount, 0.5);
+    yardCount = 0;
     costCount = 0;
     windowDraws = windowFrames = 0;
 
@@ -144,9 +305,10 @@ static void WriteSample(void)
         return;
     const long rss = ResidentKib();
     WatchResident();
-    fprintf(out, "%ld %ld %ld %.4f %.4f %.4f %.4f %.4f %.4f %ld %ld %ld %.4f %.4f %.2f", swaps, rss,
+    fprintf(out, "%ld %ld %ld %.4f %.4f %.4f %.4f %.4f %.4f %ld %ld %ld %.4f %.4f %.2f %.4f", swaps, rss,
             (long)((heap.uordblks + heap.hblkhd) / 1024), wallMedian, wallP99, wallMean, cpuMedian, cpuP99,
-            cpuMean, rssLow, rssPeak, (long)(heap.fordblks / 1024), threadMedian, threadP99, drawsPerFrame);
+            cpuMean, rssLow, rssPeak, (long)(heap.fordblks / 1024), threadMedian, threadP99, drawsPerFrame,
+            yardstick);
     rssPeak = rssLow = 0;
     pthread_mutex_lock(&soundLock);
     for (int i = 0; i < soundCount; ++i) {
@@ -194,8 +356,8 @@ void SDL_GL_SwapBuffers(void)
     }
     real();
 
-    const double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    double thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
     if (swaps > 0 && costCount < kMaxWindow) {
         wallCosts[costCount] = wall - lastWall;
         cpuCosts[costCount] = cpu - lastCpu;
@@ -207,6 +369,15 @@ void SDL_GL_SwapBuffers(void)
         ++windowFrames;
     }
     draws = 0;
+    if (swaps > 0 && swaps % kYardstickEvery == 0 && Yardstick()) {
+        const double after = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        if (yardCount < (long)(sizeof yardCosts / sizeof *yardCosts))
+            yardCosts[yardCount++] = after - thread;
+        /* The next frame starts after the yardstick. */
+        wall = Seconds(CLOCK_MONOTONIC);
+        cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    }
     lastWall = wall;
     lastCpu = cpu;
     lastThread = thread;
@@ -324,9 +495,10 @@ int Mix_PlayChannelTimed(int channel, Mix_Chunk* chunk, int loops, int ticks)
     return real(channel, chunk, loops, ticks);
 }
 
+/* The game's draws: on its main thread, outside the yardstick. */
 static int OnMainThread(void)
 {
-    return mainThreadKnown && pthread_equal(pthread_self(), mainThread);
+    return mainThreadKnown && !inYardstick && pthread_equal(pthread_self(), mainThread);
 }
 
 void glBegin(GLenum mode)

@@ -10,9 +10,10 @@
 // The game runs unpaced under the soak probe (tests/soak/SoakProbe.c), which samples the process
 // every minute of game time (3600 frames), with Mesa's software renderer rasterising on the game's
 // own thread (--render-threads to change it). The run fails when the resident memory grows by 1 % or
-// more after the first minute, when the frame cost (the main thread's CPU per frame) or the draw
-// calls per frame drift by 10 % or more, or when the battle is not what it should be (a death sound, the craft not firing, its
-// shield read-out not going down).
+// more after the first minute, when the frame cost (the main thread's CPU per frame, in yardsticks:
+// a fixed piece of work the probe times on the same thread, so that the machine's own speed steps
+// cancel out) or the draw calls per frame drift by 10 % or more, or when the battle is not what it
+// should be (a death sound, the craft not firing, its shield read-out not going down).
 // With --burst it runs the burst instead (RunBurst, below): five explosions a second for a while on
 // the same data with nobody firing, then the idle; it fails when the resident size after the idle is
 // more than 10 % off its size before the burst.
@@ -53,6 +54,7 @@ struct Sample {
     double wallMedian = 0, wallP99 = 0, wallMean = 0, cpuMedian = 0, cpuP99 = 0, cpuMean = 0;
     double threadMedian = -1, threadP99 = -1;   // the main thread's CPU; -1 when not sampled
     double drawsPerFrame = -1;                  // glBegin and display-list calls; -1 when not sampled
+    double yardstick = -1;                      // the probe's fixed work, median ms; -1 when not sampled
     std::map<std::string, long> plays;
     bool shieldChanged = false;
 };
@@ -64,16 +66,17 @@ bool ParseSample(const std::string& line, Sample& s)
           s.cpuP99 >> s.cpuMean))
         return false;
     // Then the window's lowest and highest RSS, the heap's free bytes, the main thread's CPU per
-    // frame and the draw calls per frame (absent from older probes' lines), then the sounds.
+    // frame, the draw calls per frame and the yardstick (absent from older probes' lines), then the
+    // sounds.
     size_t extra = 0;
     std::string pair;
     while (in >> pair) {
         if (pair.find('=') == std::string::npos) {
             long* counts[] = {&s.rssLowKib, &s.rssPeakKib, &s.heapFreeKib};
-            double* costs[] = {&s.threadMedian, &s.threadP99, &s.drawsPerFrame};
+            double* costs[] = {&s.threadMedian, &s.threadP99, &s.drawsPerFrame, &s.yardstick};
             if (extra < 3)
                 *counts[extra] = std::atol(pair.c_str());
-            else if (extra < 6)
+            else if (extra < 7)
                 *costs[extra - 3] = std::atof(pair.c_str());
             ++extra;
             continue;
@@ -428,17 +431,20 @@ int RunBattle(const Options& o, const std::string& run)
         std::fprintf(csv, "minute,iterations,rss_kib,rss_growth_pct,rss_low_kib,rss_peak_kib,heap_used_kib,heap_free_kib,"
                           "frame_wall_median_ms,frame_wall_p99_ms,frame_wall_mean_ms,frame_cpu_median_ms,"
                           "frame_cpu_p99_ms,frame_cpu_mean_ms,frame_main_thread_median_ms,frame_main_thread_p99_ms,"
-                          "draws_per_frame,gun_sounds,death_sounds,shield_changed\n");
-    std::printf("\n%6s %10s %10s %8s %21s %10s %9s %18s %18s %18s %7s %6s %6s %4s\n", "minute", "iterations",
+                          "draws_per_frame,yardstick_median_ms,frame_in_yardsticks,gun_sounds,death_sounds,"
+                          "shield_changed\n");
+    std::printf("\n%6s %10s %10s %8s %21s %10s %9s %18s %18s %18s %7s %8s %7s %6s %6s %4s\n", "minute", "iterations",
                 "RSS KiB", "growth", "RSS low..peak KiB", "heap KiB", "free KiB", "wall ms med/p99", "CPU ms med/p99",
-                "main ms med/p99", "draws", "gun", "deaths", "hit");
+                "main ms med/p99", "draws", "yard ms", "frame/y", "gun", "deaths", "hit");
     const double baseRss = static_cast<double>(samples[1].rssKib);
     double maxGrowth = 0;
     long deaths = 0;
     bool firing = true, hit = true;
-    std::vector<double> minuteIndex, cpuMedians, wallMedians, threadMedians, drawCounts;
+    std::vector<double> minuteIndex, cpuMedians, wallMedians, threadMedians, drawCounts, yardsticks, frameInYardsticks;
+    bool yardstickSampled = true;
     for (size_t m = 0; m < samples.size(); ++m) {
         const Sample& s = samples[m];
+        const double inYardsticks = s.yardstick > 0 ? s.threadMedian / s.yardstick : -1;
         const double growth = m >= 1 ? (s.rssKib - baseRss) / baseRss * 100.0 : 0;
         const long died = Plays(s, "bigboom.wav") + Plays(s, "kaboom.wav") + Plays(s, "jetexplo.wav");
         const long gun = Plays(s, "muffed_mgun.wav");
@@ -455,42 +461,55 @@ int RunBattle(const Options& o, const std::string& run)
             threadMedians.push_back(s.threadMedian);
             wallMedians.push_back(s.wallMedian);
             drawCounts.push_back(s.drawsPerFrame);
+            yardsticks.push_back(s.yardstick);
+            frameInYardsticks.push_back(inYardsticks);
+            yardstickSampled = yardstickSampled && inYardsticks > 0;
         }
-        std::printf("%6zu %10ld %10ld %7.2f%% %10ld..%-9ld %10ld %9ld %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f %7.1f %6ld "
-                    "%6ld %4s\n",
+        std::printf("%6zu %10ld %10ld %7.2f%% %10ld..%-9ld %10ld %9ld %8.2f / %7.2f %8.2f / %7.2f %8.2f / %7.2f %7.1f %8.3f "
+                    "%7.2f %6ld %6ld %4s\n",
                     m, s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib, s.wallMedian,
-                    s.wallP99, s.cpuMedian, s.cpuP99, s.threadMedian, s.threadP99, s.drawsPerFrame, gun, died,
-                    m == 0 ? "-" : s.shieldChanged ? "yes" : "no");
+                    s.wallP99, s.cpuMedian, s.cpuP99, s.threadMedian, s.threadP99, s.drawsPerFrame, s.yardstick,
+                    inYardsticks, gun, died, m == 0 ? "-" : s.shieldChanged ? "yes" : "no");
         if (csv)
-            std::fprintf(csv, "%zu,%ld,%ld,%.3f,%ld,%ld,%ld,%ld,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.2f,%ld,%ld,%d\n",
+            std::fprintf(csv,
+                         "%zu,%ld,%ld,%.3f,%ld,%ld,%ld,%ld,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.2f,%.4f,%.4f,%ld,%ld,%d\n",
                          m, s.iterations, s.rssKib, growth, s.rssLowKib, s.rssPeakKib, s.heapKib, s.heapFreeKib,
                          s.wallMedian, s.wallP99, s.wallMean, s.cpuMedian, s.cpuP99, s.cpuMean, s.threadMedian,
-                         s.threadP99, s.drawsPerFrame, gun, died, s.shieldChanged ? 1 : 0);
+                         s.threadP99, s.drawsPerFrame, s.yardstick, inYardsticks, gun, died, s.shieldChanged ? 1 : 0);
     }
     if (csv)
         std::fclose(csv);
 
-    // Judged on the main thread's CPU per frame: the game's own work. The process's CPU also counts
-    // the software renderer's threads, whose share moves with how many cores the machine has free,
-    // and wall time moves with the machine's load.
+    // Judged on the main thread's CPU per frame in yardsticks: the game's own work. The process's CPU
+    // also counts the software renderer's threads, whose share moves with how many cores the machine
+    // has free, wall time moves with the machine's load, and the thread's own CPU time with the
+    // machine's speed, which the yardstick, timed on the same thread through the same minutes,
+    // shares.
     const double cpuDrift = FittedDrift(minuteIndex, cpuMedians);
     const double threadDrift = FittedDrift(minuteIndex, threadMedians);
+    const double yardstickDrift = FittedDrift(minuteIndex, yardsticks);
+    const double frameDrift = FittedDrift(minuteIndex, frameInYardsticks);
     const double wallDrift = FittedDrift(minuteIndex, wallMedians);
     const double drawDrift = FittedDrift(minuteIndex, drawCounts);
     const double heapGrowth =
         (static_cast<double>(samples.back().heapKib) - samples[1].heapKib) / std::max(1L, samples[1].heapKib) * 100.0;
     std::printf("\nRSS after minute 1: %ld KiB; largest growth since %.2f%% (limit %.1f%%); heap in use %+.2f%%\n",
                 samples[1].rssKib, maxGrowth, kRssGrowthLimit, heapGrowth);
-    std::printf("frame cost drift, minutes 2 to %ld (fitted line): main thread %+.2f%% (limit %.0f%%), process CPU "
-                "%+.2f%%, wall %+.2f%%; draw calls per frame %+.2f%% (limit %.0f%%)\n",
-                minutes, threadDrift, kCostDriftLimit, cpuDrift, wallDrift, drawDrift, kCostDriftLimit);
+    std::printf("frame cost drift, minutes 2 to %ld (fitted line): main thread in yardsticks %+.2f%% (limit %.0f%%); "
+                "main thread %+.2f%%, the yardstick %+.2f%%, process CPU %+.2f%%, wall %+.2f%%; draw calls per frame "
+                "%+.2f%% (limit %.0f%%)\n",
+                minutes, frameDrift, kCostDriftLimit, threadDrift, yardstickDrift, cpuDrift, wallDrift, drawDrift,
+                kCostDriftLimit);
     std::printf("CSV: %s\n", csvPath.c_str());
     if (maxGrowth >= kRssGrowthLimit) {
         std::printf("FAIL: resident memory grew by %.2f%% after the first minute\n", maxGrowth);
         ok = false;
     }
-    if (std::fabs(threadDrift) >= kCostDriftLimit) {
-        std::printf("FAIL: the frame cost (main thread) drifted by %+.2f%%\n", threadDrift);
+    if (!yardstickSampled) {
+        std::printf("FAIL: the probe timed no yardstick in some minute; the game's output:\n%s\n", game.Output().c_str());
+        ok = false;
+    } else if (std::fabs(frameDrift) >= kCostDriftLimit) {
+        std::printf("FAIL: the frame cost (main thread, in yardsticks) drifted by %+.2f%%\n", frameDrift);
         ok = false;
     }
     if (std::fabs(drawDrift) >= kCostDriftLimit) {
