@@ -20,11 +20,12 @@
  * CPU per frame is mostly the software renderer's work for those calls, so when the count holds
  * still while the cost moves, the machine moved, not the game.
  *
- * The yardstick: a fixed scene (Yardstick, below) drawn by the same software renderer, timed in the
- * main thread's CPU right after every kYardstickEvery-th swap and left out of the frames' costs. It slows and speeds
- * with the machine as the frames do (this machine's speed steps by as much as half within a run,
- * and the thread's CPU time moves with it), while nothing the game does reaches it, so the frame's
- * cost in yardsticks is the game's work alone. */
+ * The yardstick, when $SKYVANE_SOAK_YARDSTICK is 1: a fixed scene (Yardstick, below) drawn by the
+ * same software renderer, timed in the main thread's CPU right after every kYardstickEvery-th swap
+ * and left out of the frames' costs. It slows and speeds with the machine as the frames do (this
+ * machine's speed steps by as much as half within a run, and the thread's CPU time moves with it),
+ * while nothing the game does reaches it, so the frame's cost in yardsticks is the game's work
+ * alone. */
 #define _GNU_SOURCE
 #include <SDL/SDL.h>
 #include <SDL/SDL_mixer.h>
@@ -52,6 +53,7 @@ static char progressFile[4096];
 static pthread_t mainThread;
 static int mainThreadKnown;
 static int paced;
+static int yardstickWanted;
 static double lastWall, lastCpu, lastThread;
 static double wallCosts[kMaxWindow], cpuCosts[kMaxWindow], threadCosts[kMaxWindow];
 static long costCount;
@@ -108,8 +110,11 @@ static double QuantileMs(double* values, long n, double q)
  * context, window and display connection of the probe's own (the window is never mapped), so that
  * nothing of the game's GL state, objects or picture is touched: a turned, magnified 1024 x 1024
  * texture over the whole 512 x 512 window, as a sky face is drawn, then kYardParticles additive,
- * alpha-tested squares of a 64 x 64 texture, as a fire's particles are, then glFinish. */
-enum { kYardSide = 512, kYardTextureSide = 1024, kYardSpriteSide = 64, kYardParticles = 96 };
+ * alpha-tested squares of a 64 x 64 texture, as a fire's particles are, then a lit mesh of
+ * kYardFaces small faces, as the satellite's and the turrets' are, then glFinish. The frame's
+ * thread spends itself on both kinds: filling pixels, which waits on memory, and the faces' vertex
+ * work, which does not. */
+enum { kYardSide = 512, kYardTextureSide = 1024, kYardSpriteSide = 64, kYardParticles = 96, kYardFaces = 4096 };
 static Display* yardDisplay;
 static Window yardWindow;
 static GLXContext yardContext;
@@ -201,6 +206,7 @@ static int SetUpYardstick(void)
     UploadYardTexture(yardTextures[1], kYardSpriteSide, 1);
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glEnable(GL_LIGHT0);
     glFinish();
     MakeCurrent(game);
     return 1;
@@ -247,6 +253,21 @@ static int Yardstick(void)
         Square(x, y, 24.0f + (float)(i % 4) * 12.0f, 0, 0, 1, 0);
     }
     glEnd();
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_LIGHTING);
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < kYardFaces; ++i) {
+        const float x = (float)(8 + (i % 64) * 7), y = (float)(8 + (i / 64) * 7);
+        glNormal3f(0.3f * (float)(i % 7 - 3), 0.3f * (float)(i % 5 - 2), 1.0f);
+        glVertex2f(x, y);
+        glVertex2f(x + 6.0f, y);
+        glVertex2f(x, y + 6.0f);
+    }
+    glEnd();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
     glFinish();
     MakeCurrent(game);
     inYardstick = 0;
@@ -351,6 +372,8 @@ void SDL_GL_SwapBuffers(void)
             snprintf(progressFile, sizeof progressFile, "%s.progress", sampleFile);
         const char* pacing = getenv("SKYVANE_SOAK_PACED");
         paced = pacing && strcmp(pacing, "1") == 0;
+        const char* yardstick = getenv("SKYVANE_SOAK_YARDSTICK");
+        yardstickWanted = yardstick && strcmp(yardstick, "1") == 0;
         mainThread = pthread_self();
         mainThreadKnown = 1;
     }
@@ -369,7 +392,7 @@ void SDL_GL_SwapBuffers(void)
         ++windowFrames;
     }
     draws = 0;
-    if (swaps > 0 && swaps % kYardstickEvery == 0 && Yardstick()) {
+    if (yardstickWanted && swaps > 0 && swaps % kYardstickEvery == 0 && Yardstick()) {
         const double after = Seconds(CLOCK_THREAD_CPUTIME_ID);
         if (yardCount < (long)(sizeof yardCosts / sizeof *yardCosts))
             yardCosts[yardCount++] = after - thread;

@@ -308,10 +308,10 @@ struct SoakGame {
     XWindowId window = 0;
 
     // Starts the game on `run`, with the probe sampling every `period` frames into `samplesPath`
-    // (emptied first) and counting progress every `progressEvery`; true once its window is up and
-    // the intro is shown.
+    // (emptied first), counting progress every `progressEvery` and timing its yardstick when
+    // `yardstick` is set; true once its window is up and the intro is shown.
     bool Start(const Options& o, const std::string& run, const std::string& samplesPath, long period,
-               long progressEvery)
+               long progressEvery, bool yardstick)
     {
         const std::string progressPath = samplesPath + ".progress";
         std::filesystem::remove(samplesPath);
@@ -327,7 +327,8 @@ struct SoakGame {
                                std::string("LD_PRELOAD=") + SKYVANE_SOAKPROBE, "SKYVANE_SOAK_FILE=" + samplesPath,
                                "SKYVANE_SOAK_PERIOD=" + std::to_string(period),
                                "SKYVANE_SOAK_PROGRESS_EVERY=" + std::to_string(progressEvery),
-                               std::string("SKYVANE_SOAK_PACED=") + (o.paced ? "1" : "0")};
+                               std::string("SKYVANE_SOAK_PACED=") + (o.paced ? "1" : "0"),
+                               std::string("SKYVANE_SOAK_YARDSTICK=") + (yardstick ? "1" : "0")};
         // With rasteriser threads, the heap's high-water mark (how many of the renderer's command
         // blocks are in flight at once) and the main thread's share of a frame follow how the threads
         // happen to be scheduled; on the game's own thread both follow only what is drawn.
@@ -369,7 +370,7 @@ int RunBattle(const Options& o, const std::string& run)
     const std::string samplesPath = build + "/soak/samples.txt";
     const std::string progressPath = samplesPath + ".progress";
     SoakGame played;
-    if (!played.Start(o, run, samplesPath, kFramesPerMinute, 30))
+    if (!played.Start(o, run, samplesPath, kFramesPerMinute, 30, true))
         return 1;
     XServer& x = played.x;
     Process& game = played.game;
@@ -551,7 +552,8 @@ int RunBurst(const Options& o, const std::string& run)
     const std::string samplesPath = o.build + "/soak/burst-samples.txt";
     const std::string progressPath = samplesPath + ".progress";
     SoakGame played;
-    if (!played.Start(o, run, samplesPath, kBurstPeriod, 2))
+    // The burst judges memory only: no yardstick, whose context would take its share.
+    if (!played.Start(o, run, samplesPath, kBurstPeriod, 2, false))
         return 1;
     played.x.TapKey("space", 0.02);   // leaves the intro; the gun stays silent from then on
     std::printf("soak: after %ld frames, a burst of %ld s of %s time (five explosions a second), then %ld frames "
