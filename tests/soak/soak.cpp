@@ -507,7 +507,7 @@ int RunBattle(const Options& o, const std::string& run)
         ok = false;
     }
     if (!yardstickSampled) {
-        std::printf("FAIL: the probe timed no yardstick in some minute; the game's output:\n%s\n", game.Output().c_str());
+        std::printf("FAIL: the probe timed no yardstick in some minute; the game's errors:\n%s\n", game.Errors().c_str());
         ok = false;
     } else if (std::fabs(frameDrift) >= kCostDriftLimit) {
         std::printf("FAIL: the frame cost (main thread, in yardsticks) drifted by %+.2f%%\n", frameDrift);
