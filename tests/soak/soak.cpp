@@ -11,7 +11,7 @@
 // every minute of game time (3600 frames), with Mesa's software renderer rasterising on the game's
 // own thread (--render-threads to change it). The run fails when the resident memory grows by 1 % or
 // more after the first minute, when the frame cost (the main thread's CPU per frame, in yardsticks:
-// a fixed piece of work the probe times on the same thread, so that the machine's own speed steps
+// a fixed scene the probe draws and times on the same thread, so that the machine's own speed steps
 // cancel out) or the draw calls per frame drift by 10 % or more, or when the battle is not what it
 // should be (a death sound, the craft not firing, its shield read-out not going down).
 // With --burst it runs the burst instead (RunBurst, below): five explosions a second for a while on
@@ -54,7 +54,7 @@ struct Sample {
     double wallMedian = 0, wallP99 = 0, wallMean = 0, cpuMedian = 0, cpuP99 = 0, cpuMean = 0;
     double threadMedian = -1, threadP99 = -1;   // the main thread's CPU; -1 when not sampled
     double drawsPerFrame = -1;                  // glBegin and display-list calls; -1 when not sampled
-    double yardstick = -1;                      // the probe's fixed work, median ms; -1 when not sampled
+    double yardstick = -1;                      // the probe's fixed scene, median ms; -1 when not sampled
     std::map<std::string, long> plays;
     bool shieldChanged = false;
 };
